@@ -1,0 +1,36 @@
+#pragma once
+
+#include "settings/SecretStore.h"
+
+#include <QHash>
+
+// An in-memory keyring that can be told to fail.
+class FakeSecretStore : public SecretStore
+{
+public:
+    Status read(const QString& key, QString* secret) override
+    {
+        if (failWith != Status::Ok)
+            return failWith;
+        if (!entries.contains(key))
+            return Status::NotFound;
+        *secret = entries.value(key);
+        return Status::Ok;
+    }
+    Status write(const QString& key, const QString& secret) override
+    {
+        if (failWith != Status::Ok)
+            return failWith;
+        entries.insert(key, secret);
+        return Status::Ok;
+    }
+    Status remove(const QString& key) override
+    {
+        if (failWith != Status::Ok)
+            return failWith;
+        return entries.remove(key) ? Status::Ok : Status::NotFound;
+    }
+
+    QHash<QString, QString> entries;
+    Status failWith = Status::Ok;
+};

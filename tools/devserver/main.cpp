@@ -1,2 +1,386 @@
-// Placeholder until the service emulator lands.
-int main() { return 0; }
+// ostrel-devserver: a stand-in for the web-mail service's status and inbox pages, bound to
+// 127.0.0.1, whose mailbox state and faults are set over a small control API (see README.md).
+#include "MailboxState.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QLocale>
+#include <QStringDecoder>
+
+#include <httplib.h>
+
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <thread>
+
+namespace
+{
+
+constexpr const char* kStatusPage = "/webmail2/library/getMailInfo.asp";
+constexpr const char* kLaunchPage = "/webmail2/launchapp.asp";
+constexpr const char* kDemoEmail = "demo@ostrel.test";
+constexpr const char* kDemoPassword = "demo";
+constexpr int kDemoMailSeconds = 30;
+
+using Fields = std::multimap<std::string, std::string>;
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Form decoding to raw bytes: "+" is a blank, "%XX" a byte; a stray "%" stays as it is.
+std::string formDecode(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '+') {
+            out += ' ';
+        } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
+                   hexValue(text[i + 2]) >= 0) {
+            out += char(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+Fields parseForm(const std::string& text)
+{
+    Fields fields;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('&', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string pair = text.substr(start, end - start);
+        if (!pair.empty()) {
+            const size_t eq = pair.find('=');
+            if (eq == std::string::npos)
+                fields.emplace(formDecode(pair), std::string());
+            else
+                fields.emplace(formDecode(pair.substr(0, eq)), formDecode(pair.substr(eq + 1)));
+        }
+        start = end + 1;
+    }
+    return fields;
+}
+
+std::string queryOf(const std::string& target)
+{
+    const size_t q = target.find('?');
+    return q == std::string::npos ? std::string() : target.substr(q + 1);
+}
+
+// The service's pages take Windows-1252 bytes; the state keeps UTF-8.
+std::string fromWindows1252(const std::string& bytes)
+{
+    QStringDecoder decoder("windows-1252");
+    const QByteArray raw = QByteArray::fromStdString(bytes);
+    const QString text = decoder.isValid() ? QString(decoder(raw)) : QString::fromLatin1(raw);
+    return text.toStdString();
+}
+
+std::optional<std::string> field(const Fields& fields, const char* name)
+{
+    auto it = fields.find(name);
+    if (it == fields.end())
+        return std::nullopt;
+    return it->second;
+}
+
+// Control parameters come in the query, in a form body, or both.
+Fields controlFields(const httplib::Request& req)
+{
+    Fields fields = parseForm(queryOf(req.target));
+    if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0) {
+        for (auto& entry : parseForm(req.body))
+            fields.insert(entry);
+    }
+    return fields;
+}
+
+std::string escapeHtml(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+// httplib offers no way to drop a connection from a handler; find the request's socket by its
+// two ends and shut it, so the client sees the connection close with no answer at all.
+void dropConnection(const httplib::Request& req)
+{
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir)
+        return;
+    while (dirent* entry = readdir(dir)) {
+        const int fd = std::atoi(entry->d_name);
+        if (fd <= 2)
+            continue;
+        sockaddr_in peer{};
+        sockaddr_in local{};
+        socklen_t peerLength = sizeof peer;
+        socklen_t localLength = sizeof local;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
+            peer.sin_family != AF_INET)
+            continue;
+        if (ntohs(peer.sin_port) == req.remote_port && ntohs(local.sin_port) == req.local_port) {
+            linger hardClose{1, 0};
+            setsockopt(fd, SOL_SOCKET, SO_LINGER, &hardClose, sizeof hardClose);
+            shutdown(fd, SHUT_RDWR);
+            break;
+        }
+    }
+    closedir(dir);
+}
+
+std::string usDate(const QDateTime& when)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates)
+        .toString(when, QStringLiteral("M/d/yyyy h:mm:ss AP"))
+        .toStdString();
+}
+
+void serveStatus(MailboxState& state, const httplib::Request& req, httplib::Response& res)
+{
+    state.recordRequest(req.target);
+    int delaySeconds = 0;
+    const MailboxState::Fault fault = state.fault(&delaySeconds);
+
+    const Fields query = parseForm(queryOf(req.target));
+    const std::string email = fromWindows1252(field(query, "EMAIL").value_or(""));
+    const std::string password = fromWindows1252(field(query, "PWD").value_or(""));
+    const bool validating = field(query, "VALIDATE").value_or("") == "1";
+
+    switch (fault) {
+    case MailboxState::Fault::None:
+        break;
+    case MailboxState::Fault::Delay:
+        std::this_thread::sleep_for(std::chrono::seconds(delaySeconds));
+        break;
+    case MailboxState::Fault::Drop:
+        dropConnection(req);
+        return;
+    case MailboxState::Fault::NotFound:
+        res.status = 404;
+        res.set_content("<html><body><h1>404 Not Found</h1></body></html>\n", "text/html");
+        return;
+    case MailboxState::Fault::ServerError:
+        res.status = 500;
+        res.set_content("<html><body><h1>500 Internal Server Error</h1></body></html>\n",
+                        "text/html");
+        return;
+    case MailboxState::Fault::Malformed:
+        res.set_content("<?xml version=\"1.0\"?>\n<mailinfo>\n  <account>\n"
+                        "    <iMailCount>1</iMailCount>\n  </acount>\n</mailinfo>\n",
+                        "text/xml");
+        return;
+    case MailboxState::Fault::Oversize: {
+        // Well-formed, so only its size can make a client refuse it.
+        const std::string head = "<?xml version=\"1.0\"?>\n<mailinfo><!-- ";
+        const std::string tail = " --></mailinfo>\n";
+        constexpr size_t kPadding = 2 * 1024 * 1024;
+        res.set_content_provider(
+            head.size() + kPadding + tail.size(), "text/xml",
+            [head, tail](size_t offset, size_t length, httplib::DataSink& sink) {
+                std::string chunk;
+                const size_t end = offset + std::min<size_t>(length, 64 * 1024);
+                for (size_t i = offset; i < end; ++i) {
+                    if (i < head.size())
+                        chunk += head[i];
+                    else if (i < head.size() + kPadding)
+                        chunk += 'x';
+                    else
+                        chunk += tail[i - head.size() - kPadding];
+                }
+                return sink.write(chunk.data(), chunk.size());
+            });
+        return;
+    }
+    }
+    res.set_content(state.statusAnswer(email, password, validating), "text/xml; charset=utf-8");
+}
+
+void serveLaunch(MailboxState& state, const httplib::Request& req, httplib::Response& res)
+{
+    state.recordRequest(req.target);
+    const Fields query = parseForm(queryOf(req.target));
+    const std::string email = escapeHtml(fromWindows1252(field(query, "EMAIL").value_or("")));
+    res.set_content("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Ostrel Inbox"
+                    "</title></head>\n<body><h1>Ostrel Inbox</h1>\n<p>This is the inbox of " +
+                        email + ".</p></body></html>\n",
+                    "text/html; charset=utf-8");
+}
+
+void badRequest(httplib::Response& res, const std::string& why)
+{
+    res.status = 400;
+    res.set_content(why + "\n", "text/plain");
+}
+
+void setupControl(httplib::Server& server, MailboxState& state)
+{
+    server.Post("/control/account", [&](const httplib::Request& req, httplib::Response& res) {
+        const Fields f = controlFields(req);
+        const auto email = field(f, "email");
+        if (!email)
+            return badRequest(res, "email missing");
+        state.setAccount(*email, field(f, "password").value_or(""));
+        res.set_content("ok\n", "text/plain");
+    });
+    server.Post("/control/mail", [&](const httplib::Request& req, httplib::Response& res) {
+        const Fields f = controlFields(req);
+        const auto email = field(f, "email");
+        if (!email)
+            return badRequest(res, "email missing");
+        if (!state.setMail(*email, field(f, "count"), field(f, "date")))
+            return badRequest(res, "no such account");
+        res.set_content("ok\n", "text/plain");
+    });
+    server.Post("/control/push", [&](const httplib::Request& req, httplib::Response& res) {
+        const Fields f = controlFields(req);
+        state.setPushed(std::map<std::string, std::string>(f.begin(), f.end()));
+        res.set_content("ok\n", "text/plain");
+    });
+    server.Post("/control/fault", [&](const httplib::Request& req, httplib::Response& res) {
+        static const std::map<std::string, MailboxState::Fault> kinds = {
+            {"none", MailboxState::Fault::None},
+            {"delay", MailboxState::Fault::Delay},
+            {"drop", MailboxState::Fault::Drop},
+            {"404", MailboxState::Fault::NotFound},
+            {"500", MailboxState::Fault::ServerError},
+            {"malformed", MailboxState::Fault::Malformed},
+            {"oversize", MailboxState::Fault::Oversize},
+        };
+        const Fields f = controlFields(req);
+        auto kind = kinds.find(field(f, "kind").value_or(""));
+        if (kind == kinds.end())
+            return badRequest(res,
+                              "kind must be none, delay, drop, 404, 500, malformed or oversize");
+        int seconds = 5;
+        try {
+            seconds = std::stoi(field(f, "seconds").value_or("5"));
+        } catch (...) {
+            return badRequest(res, "seconds must be a whole number");
+        }
+        state.setFault(kind->second, seconds);
+        res.set_content("ok\n", "text/plain");
+    });
+    server.Post("/control/answer", [&](const httplib::Request& req, httplib::Response& res) {
+        const Fields f = controlFields(req);
+        const auto body = field(f, "body");
+        if (!body)
+            return badRequest(res, "body missing");
+        state.setAnswer(*body);
+        res.set_content("ok\n", "text/plain");
+    });
+    server.Post("/control/reset", [&](const httplib::Request&, httplib::Response& res) {
+        state.reset();
+        res.set_content("ok\n", "text/plain");
+    });
+    server.Get("/control/requests", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(state.requests(), "text/plain; charset=utf-8");
+    });
+}
+
+int usage(const char* program)
+{
+    std::fprintf(stderr, "usage: %s [--port N] [--account EMAIL:PASSWORD]... [--demo]\n", program);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    MailboxState state;
+    int port = 0;
+    bool demo = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--port" && i + 1 < argc) {
+            port = std::atoi(argv[++i]);
+        } else if (arg == "--account" && i + 1 < argc) {
+            const std::string account = argv[++i];
+            const size_t colon = account.find(':');
+            if (colon == std::string::npos)
+                return usage(argv[0]);
+            state.addStartAccount(account.substr(0, colon), account.substr(colon + 1));
+        } else if (arg == "--demo") {
+            demo = true;
+        } else {
+            return usage(argv[0]);
+        }
+    }
+
+    httplib::Server server;
+    server.Get(kStatusPage, [&](const httplib::Request& req, httplib::Response& res) {
+        serveStatus(state, req, res);
+    });
+    server.Get(kLaunchPage, [&](const httplib::Request& req, httplib::Response& res) {
+        serveLaunch(state, req, res);
+    });
+    setupControl(server, state);
+
+    const char* host = "127.0.0.1";
+    if (port == 0) {
+        port = server.bind_to_any_port(host);
+        if (port < 0) {
+            std::fprintf(stderr, "cannot bind to %s\n", host);
+            return 1;
+        }
+    } else if (!server.bind_to_port(host, port)) {
+        std::fprintf(stderr, "cannot bind to %s:%d\n", host, port);
+        return 1;
+    }
+
+    if (demo) {
+        state.addStartAccount(kDemoEmail, kDemoPassword);
+        state.addOneMail(kDemoEmail, usDate(QDateTime::currentDateTime()));
+        std::thread([&state] {
+            for (;;) {
+                std::this_thread::sleep_for(std::chrono::seconds(kDemoMailSeconds));
+                state.addOneMail(kDemoEmail, usDate(QDateTime::currentDateTime()));
+            }
+        }).detach();
+    }
+
+    std::printf("ostrel-devserver listening on %s:%d\n", host, port);
+    std::fflush(stdout);
+    return server.listen_after_bind() ? 0 : 1;
+}

@@ -14,6 +14,8 @@ public:
     static constexpr const char* kSection = "Mail Notification";
     // The text a protected value leaves in the file: the secret itself is in the keyring.
     static constexpr const char* kKeyringReference = "@Keyring(Ostrel)";
+    // The service's web host until the settings or the server name another.
+    static constexpr const char* kDefaultServerName = "mail.ostrel.com";
 
     explicit SettingsStore(SecretStore& secrets, QString filePath = defaultFilePath());
 

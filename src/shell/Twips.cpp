@@ -5,9 +5,11 @@
 
 #include <cmath>
 
-namespace Twips {
+namespace Twips
+{
 
-namespace {
+namespace
+{
 double dotsPerInch(bool horizontal)
 {
     const QScreen* screen = QGuiApplication::primaryScreen();

@@ -5,7 +5,8 @@
 #include <QSize>
 
 // The windows are laid out in twips (1440 to the inch); the screen converts them to pixels.
-namespace Twips {
+namespace Twips
+{
 
 // Twips per pixel of the primary screen: 1440 / its logical dots per inch (15 at 96 DPI).
 double perPixelX();

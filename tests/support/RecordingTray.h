@@ -1,0 +1,46 @@
+#pragma once
+
+#include "tray/TrayBackend.h"
+
+#include <QList>
+
+// A notification area that keeps every call it gets, and lets a test click the icon.
+class RecordingTray : public TrayBackend
+{
+public:
+    struct Call {
+        Command command;
+        QString tip;
+        qint64 iconKey;
+    };
+
+    void notifyIcon(Command command, const NotifyIconData& record) override
+    {
+        calls.append({command, record.szTip, record.hIcon.cacheKey()});
+        if (command == Command::Add)
+            shown = true;
+        if (command == Command::Delete)
+            shown = false;
+        if (shown)
+            tip = NotifyIconData::tipText(record.szTip), icon = record.hIcon;
+    }
+
+    void press(std::initializer_list<int> messages)
+    {
+        for (int message : messages)
+            deliver(message);
+    }
+
+    int count(Command command) const
+    {
+        int n = 0;
+        for (const Call& call : calls)
+            n += call.command == command;
+        return n;
+    }
+
+    QList<Call> calls;
+    bool shown = false;
+    QString tip;
+    QIcon icon;
+};

@@ -1,0 +1,205 @@
+#include "support/RecordingTray.h"
+#include "tray/ShellIcon.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using Command = TrayBackend::Command;
+
+// The events of one control, in the order they were raised, as "MouseDown(1)" and so on.
+class EventLog : public QObject
+{
+public:
+    explicit EventLog(ShellIcon& icon)
+    {
+        connect(&icon, &ShellIcon::MouseMove, this, [this] { events << "MouseMove"; });
+        const auto record = [this](const char* name) {
+            return [this, name](int button) {
+                events << QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(button);
+            };
+        };
+        connect(&icon, &ShellIcon::MouseDown, this, record("MouseDown"));
+        connect(&icon, &ShellIcon::MouseUp, this, record("MouseUp"));
+        connect(&icon, &ShellIcon::DblClick, this, record("DblClick"));
+        connect(&icon, &ShellIcon::Click, this, record("Click"));
+        connect(&icon, &ShellIcon::SingleClick, this, record("SingleClick"));
+    }
+    QStringList events;
+};
+
+class ShellIconTest : public ::testing::Test
+{
+protected:
+    QWidget host;
+    RecordingTray tray;
+};
+
+} // namespace
+
+TEST_F(ShellIconTest, TheTipFieldIsSixtyFourCharactersEndingItsTextWithANul)
+{
+    const QString nul(QChar(u'\0'));
+    const struct {
+        QString text;
+        QString expected;
+    } cases[] = {
+        {"", nul + QString(63, ' ')},
+        {"No new messages.", "No new messages." + nul + QString(47, ' ')},
+        {QString(63, 'x'), QString(63, 'x') + nul},
+        {QString(64, 'y'), QString(63, 'y') + nul},
+        {QString(200, 'z'), QString(63, 'z') + nul},
+    };
+    ShellIcon icon(tray, &host, {});
+    for (const auto& c : cases) {
+        icon.setToolTipText(c.text);
+        EXPECT_EQ(icon.ToolTipText(), c.expected) << c.text.toStdString();
+        EXPECT_EQ(icon.ToolTipText().size(), 64);
+    }
+}
+
+TEST_F(ShellIconTest, AddsOnceDeletesOnceAndModifiesOnlyWhileShown)
+{
+    ShellIcon icon(tray, &host, {});
+    EXPECT_TRUE(tray.calls.isEmpty()) << "created with Visible false";
+
+    icon.setToolTipText("while hidden");
+    icon.setIcon(QIcon(QPixmap(16, 16)));
+    EXPECT_TRUE(tray.calls.isEmpty());
+
+    icon.setVisible(true);
+    icon.setVisible(true);
+    ASSERT_EQ(tray.calls.size(), 1);
+    EXPECT_EQ(tray.calls[0].command, Command::Add);
+    EXPECT_EQ(tray.tip, "while hidden") << "the add carries the latest tip";
+    EXPECT_EQ(tray.calls[0].iconKey, icon.Icon().cacheKey());
+
+    icon.setToolTipText(QString(80, 'a'));
+    EXPECT_EQ(tray.count(Command::Modify), 1);
+    EXPECT_EQ(tray.tip, QString(63, 'a')) << "the host gets at most 63 characters";
+
+    icon.setVisible(false);
+    icon.setVisible(false);
+    EXPECT_EQ(tray.count(Command::Delete), 1);
+    icon.setToolTipText("after");
+    EXPECT_EQ(tray.count(Command::Modify), 1);
+}
+
+TEST_F(ShellIconTest, CreatedVisibleAddsTheIconAndDestroyingItRemovesIt)
+{
+    {
+        ShellIcon icon(tray, &host, {"tip", QIcon(), true, true});
+        EXPECT_TRUE(icon.iconShown());
+        EXPECT_EQ(tray.count(Command::Add), 1);
+        EXPECT_EQ(icon.record().cbSize, 88u);
+        EXPECT_EQ(icon.record().uID, 1u);
+        EXPECT_EQ(icon.record().uFlags, 7u);
+        EXPECT_EQ(icon.record().uCallbackMessage, 512u);
+    }
+    EXPECT_EQ(tray.count(Command::Delete), 1);
+    EXPECT_FALSE(tray.shown);
+}
+
+TEST_F(ShellIconTest, MouseMessagesBecomeEventsWithButtonNumbers)
+{
+    const struct {
+        const char* name;
+        bool sysMenu;
+        std::initializer_list<int> messages;
+        QStringList expected;
+    } cases[] = {
+        {"move", false, {512}, {"MouseMove"}},
+        {"right click without window menu",
+         false,
+         {516, 517},
+         {"MouseDown(2)", "MouseUp(2)", "Click(2)"}},
+        {"right double click", false, {518}, {"DblClick(2)"}},
+        {"middle button", false, {519, 520, 521}, {}},
+        {"unknown", false, {0, 32, 600}, {}},
+        {"left double click",
+         true,
+         {513, 514, 515, 514},
+         {"MouseDown(1)", "MouseUp(1)", "Click(1)", "DblClick(1)", "MouseUp(1)", "Click(1)"}},
+    };
+    for (const auto& c : cases) {
+        ShellIcon icon(tray, &host, {"", QIcon(), true, c.sysMenu});
+        EventLog log(icon);
+        tray.press(c.messages);
+        QTest::qWait(ShellIcon::kSingleClickMs + 100);
+        EXPECT_EQ(log.events, c.expected) << c.name;
+    }
+}
+
+TEST_F(ShellIconTest, ALoneLeftClickIsFollowedBySingleClickHalfASecondLater)
+{
+    ShellIcon icon(tray, &host, {"", QIcon(), true, true});
+    EventLog log(icon);
+    QSignalSpy single(&icon, &ShellIcon::SingleClick);
+    tray.press({513, 514});
+    EXPECT_EQ(log.events, QStringList({"MouseDown(1)", "MouseUp(1)", "Click(1)"}));
+    ASSERT_TRUE(single.wait(2000));
+    EXPECT_EQ(single.size(), 1);
+    EXPECT_EQ(single[0][0].toInt(), 1);
+
+    // A second lone click later gives a second SingleClick.
+    tray.press({513, 514});
+    ASSERT_TRUE(single.wait(2000));
+    EXPECT_EQ(single.size(), 2);
+}
+
+TEST_F(ShellIconTest, OneRightClickOpensOneMenu)
+{
+    // The host opens its own menu on the press, as the main window does.
+    ShellIcon icon(tray, &host, {"", QIcon(), true, true});
+    QMenu hostMenu;
+    hostMenu.addAction("Exit");
+    QObject::connect(&icon, &ShellIcon::MouseDown, &hostMenu, [&](int button) {
+        if (button == 2)
+            hostMenu.popup(QPoint(100, 100));
+    });
+    EventLog log(icon);
+    tray.press({516, 517});
+    EXPECT_EQ(log.events, QStringList({"MouseDown(2)"}));
+    ASSERT_TRUE(hostMenu.isVisible());
+    int menus = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        menus += qobject_cast<QMenu*>(widget) && widget->isVisible();
+    EXPECT_EQ(menus, 1);
+    hostMenu.hide();
+}
+
+TEST_F(ShellIconTest, WithoutAHostMenuTheReleaseOpensTheWindowMenuAtThePointer)
+{
+    host.show();
+    ShellIcon icon(tray, &host, {"", QIcon(), true, true});
+    QStringList seen;
+    QTimer::singleShot(200, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                seen << action->text();
+        // Choose "Minimize": it acts on the host window.
+        menu->setActiveAction(menu->actions().at(1));
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    tray.press({516, 517});
+    EXPECT_EQ(seen, QStringList({"&Restore", "Mi&nimize", "&Close"}));
+    EXPECT_TRUE(host.windowState() & Qt::WindowMinimized);
+}
+
+TEST_F(ShellIconTest, TheBoxStaysFourHundredEightyTwipsSquare)
+{
+    ShellIcon icon(tray, &host, {});
+    const QSize fixed = icon.box()->size();
+    EXPECT_EQ(fixed, QSize(32, 32)) << "at 96 dots per inch";
+    icon.box()->resize(100, 7);
+    EXPECT_EQ(icon.box()->size(), fixed);
+}

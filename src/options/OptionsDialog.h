@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+#include <array>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabBar;
+
+struct GlobalVar;
+class SettingsStore;
+class MailChecker;
+class EventLog;
+
+// The account and the notification preferences. Nothing typed here takes effect until the
+// server has accepted the account. Shown modeless; it deletes itself when closed, and while it
+// is open the main window takes no input.
+class OptionsDialog : public QDialog
+{
+public:
+    OptionsDialog(GlobalVar& state, SettingsStore& settings, MailChecker& checker, EventLog& log,
+                  QWidget* mainWindow);
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    void buildControls();
+    void chainFocusOrder();
+    void load();
+    void centreOnScreen();
+    void placePages();
+    void keyDown(int key, Qt::KeyboardModifiers modifiers);
+    void apply();
+    void ok();
+    void storeAccount();
+    void showMessage(const QString& text, const QString& title);
+
+    GlobalVar& m_state;
+    SettingsStore& m_settings;
+    MailChecker& m_checker;
+    EventLog& m_log;
+    QPointer<QWidget> m_mainWindow;
+    bool m_applyFailed = false;
+
+    QTabBar* m_tabStrip = nullptr;
+    std::array<QWidget*, 4> m_pages{};
+    QGroupBox* m_preferences = nullptr;
+    QLabel* m_emailLabel = nullptr;
+    QLineEdit* m_email = nullptr;
+    QLabel* m_passwordLabel = nullptr;
+    QLineEdit* m_password = nullptr;
+    QCheckBox* m_rememberMe = nullptr;
+    QCheckBox* m_playSound = nullptr;
+    QCheckBox* m_showPopup = nullptr;
+    QLabel* m_serverLabel = nullptr;
+    QLineEdit* m_server = nullptr;
+    QPushButton* m_ok = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QPushButton* m_apply = nullptr;
+    QLabel* m_version = nullptr;
+};

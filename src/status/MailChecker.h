@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QDomElement>
 #include <QString>
 
 struct GlobalVar;
+struct LoadError;
 class SettingsStore;
 class CheckHost;
 class EventLog;
@@ -14,6 +16,9 @@ class HttpGetter;
 class MailChecker
 {
 public:
+    // What stands in the error report for the password.
+    static constexpr const char* kPasswordMask = "********";
+
     MailChecker(GlobalVar& state, SettingsStore& settings, CheckHost& host, EventLog& log,
                 NewMailSound& sound, HttpGetter& http);
 
@@ -21,7 +26,20 @@ public:
     // except that a validating check returns the server's verdict on the account.
     bool CheckMail(const QString& email, const QString& password, bool validating);
 
+    // The status page's URL for an account, as sent.
+    QString requestUrl(const QString& email, const QString& password, bool validating) const;
+    // The ten CRLF-ended lines logged for a failed check.
+    static QString errorReport(const LoadError& error, const QString& url, const QString& xml);
+    // The URL with everything after "&PWD=" masked.
+    static QString maskPassword(const QString& url);
+
 private:
+    void reportFailure(const LoadError& error, const QString& url, const QString& xml);
+    bool takeOutcome(const QDomElement& root, bool validating);
+    // Saves and adopts the settings the server pushed; false when it ordered a shutdown.
+    bool adoptPushedSettings(const QDomElement& root);
+    void announceIfNew(const QDomElement& root);
+
     GlobalVar& m_state;
     SettingsStore& m_settings;
     CheckHost& m_host;

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// One blocking HTTP GET, as the status check needs it.
+class HttpGetter
+{
+public:
+    struct Result {
+        enum class Outcome {
+            Ok,          // a 2xx answer; body holds it
+            Unreachable, // the host cannot be resolved or reached
+            NotFound,    // HTTP 404
+            TimedOut,
+            HttpError, // any other status outside 2xx; status holds it
+            TooLarge,  // the answer passed the size cap
+            Failed,    // any other transfer failure
+        };
+        Outcome outcome = Outcome::Failed;
+        long status = 0;
+        QByteArray body;
+        // Why it failed, for a person; never holds the URL.
+        QString reason;
+    };
+
+    virtual ~HttpGetter() = default;
+    // The URL's bytes go out as given: no re-encoding.
+    virtual Result get(const QByteArray& url) = 0;
+};

@@ -1,0 +1,422 @@
+#include "settings/GlobalVar.h"
+#include "settings/SettingsStore.h"
+#include "status/CheckHost.h"
+#include "status/CurlHttpGetter.h"
+#include "status/EventLog.h"
+#include "status/MailChecker.h"
+#include "status/NewMailSound.h"
+#include "status/StatusDocument.h"
+#include "support/DevServer.h"
+#include "support/FakeSecretStore.h"
+#include "support/TempConfig.h"
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <optional>
+
+namespace
+{
+
+// The main window's side of a check, written down in the order it happens.
+class RecordingHost : public CheckHost
+{
+public:
+    void setTrayIcon(TrayPicture picture) override
+    {
+        static const char* names[] = {"NewMail", "NoNewMail", "CheckFailed"};
+        calls << QStringLiteral("icon:") + QLatin1String(names[int(picture)]);
+    }
+    void setTrayToolTip(const QString& text) override { calls << QStringLiteral("tip:") + text; }
+    void shutDownNow() override { calls << QStringLiteral("shutdown"); }
+    void showNewMailPopup() override { calls << QStringLiteral("popup"); }
+    QStringList take() { return std::exchange(calls, {}); }
+    QStringList calls;
+};
+
+class RecordingLog : public EventLog
+{
+public:
+    void write(const QString& entry) override { entries << entry; }
+    QStringList entries;
+};
+
+class CountingSound : public NewMailSound
+{
+public:
+    void play() override { ++plays; }
+    int plays = 0;
+};
+
+const QString kEmail = QStringLiteral("jo.doe@ex.test");
+const QString kPassword = QStringLiteral("p w&é");
+const QString kEncodedEmail = QStringLiteral("jo%2Edoe%40ex%2Etest");
+const QString kEncodedPassword = QStringLiteral("p+w%26%E9");
+const QString kStatusPath = QStringLiteral("/webmail2/library/getMailInfo.asp?");
+
+CurlHttpGetter::Limits quickLimits()
+{
+    CurlHttpGetter::Limits limits;
+    limits.connectSeconds = 5;
+    limits.transferSeconds = 2;
+    return limits;
+}
+
+// A port on which nothing listens.
+int closedPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+class CheckTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        state.sServerName = server.host();
+        state.sUserName = kEmail;
+        state.sPassword = kPassword;
+        state.bPlaySound = true;
+        state.bShowPopup = true;
+        state.bLogErrors = QStringLiteral("True");
+    }
+
+    void mail(std::optional<QString> count, std::optional<QString> date)
+    {
+        QList<std::pair<QString, QString>> params{{QStringLiteral("email"), kEmail}};
+        if (count)
+            params.append({QStringLiteral("count"), *count});
+        if (date)
+            params.append({QStringLiteral("date"), *date});
+        server.control(QStringLiteral("/control/mail"), params);
+    }
+    void answer(const QString& xml)
+    {
+        server.control(QStringLiteral("/control/answer"), {{QStringLiteral("body"), xml}});
+    }
+    void fault(const QString& kind)
+    {
+        server.control(QStringLiteral("/control/fault"),
+                       {{QStringLiteral("kind"), kind}, {QStringLiteral("seconds"), "4"}});
+    }
+    QString lastRequest()
+    {
+        const QStringList all = server.requests();
+        return all.isEmpty() ? QString() : all.last();
+    }
+
+    DevServer server{{QStringLiteral("--account"), kEmail + QLatin1Char(':') + kPassword}};
+    TempConfig config;
+    FakeSecretStore secrets;
+    SettingsStore settings{secrets, config.settingsPath()};
+    GlobalVar state;
+    RecordingHost host;
+    RecordingLog log;
+    CountingSound sound;
+    CurlHttpGetter http{quickLimits()};
+    MailChecker checker{state, settings, host, log, sound, http};
+};
+
+TEST_F(CheckTest, RequestsTheStatusPageInBothModes)
+{
+    checker.CheckMail(QString(), QString(), false);
+    EXPECT_EQ(lastRequest(), kStatusPath + "EMAIL=" + kEncodedEmail + "&PWD=" + kEncodedPassword);
+
+    checker.CheckMail(QString(), QString(), true);
+    EXPECT_EQ(lastRequest(),
+              kStatusPath + "VALIDATE=1&EMAIL=" + kEncodedEmail + "&PWD=" + kEncodedPassword);
+
+    // Each empty value stands for the stored one on its own.
+    checker.CheckMail(QStringLiteral("new-one@ex.test"), QString(), true);
+    EXPECT_EQ(lastRequest(),
+              kStatusPath + "VALIDATE=1&EMAIL=new%2Done%40ex%2Etest&PWD=" + kEncodedPassword);
+    checker.CheckMail(QString(), QStringLiteral("~typed~"), false);
+    EXPECT_EQ(lastRequest(), kStatusPath + "EMAIL=" + kEncodedEmail + "&PWD=%7Etyped%7E");
+
+    EXPECT_EQ(checker.requestUrl(QString(), QString(), false),
+              "http://" + server.host() + kStatusPath + "EMAIL=" + kEncodedEmail +
+                  "&PWD=" + kEncodedPassword);
+}
+
+TEST_F(CheckTest, ValidatesTheAccountWithTheServer)
+{
+    EXPECT_TRUE(checker.CheckMail(QString(), QString(), true));
+    EXPECT_FALSE(checker.CheckMail(QString(), QStringLiteral("wrong"), true));
+    EXPECT_FALSE(checker.CheckMail(QStringLiteral("nobody@ex.test"), QString(), true));
+    // Validation leaves the tray alone.
+    EXPECT_TRUE(host.calls.isEmpty()) << host.calls.join(", ").toStdString();
+}
+
+TEST_F(CheckTest, ValidatingResultComesFromBValid)
+{
+    const struct {
+        const char* record;
+        bool expected;
+    } cases[] = {
+        {"<bValid>True</bValid>", true},   {"<bValid>TRUE</bValid>", true},
+        {"<bValid>false</bValid>", false}, {"<bValid>1</bValid>", true},
+        {"<bValid>0</bValid>", false},     {"<bValid> -2.5 </bValid>", true},
+        {"<bValid></bValid>", false},      {"<other>True</other>", false},
+        {"<bValid>maybe</bValid>", false}, {"<bvalid>True</bvalid>", false},
+    };
+    for (const auto& c : cases) {
+        answer(QStringLiteral("<m><a>%1</a></m>").arg(QLatin1String(c.record)));
+        EXPECT_EQ(checker.CheckMail(QString(), QString(), true), c.expected) << c.record;
+    }
+    EXPECT_TRUE(host.calls.isEmpty());
+
+    // No records at all: nothing to refuse with, and the tray says so.
+    answer(QStringLiteral("<m/>"));
+    EXPECT_TRUE(checker.CheckMail(QString(), QString(), true));
+    EXPECT_EQ(host.take(), QStringList({"tip:No new messages.", "icon:NoNewMail"}));
+}
+
+struct FailureCase {
+    const char* kind;
+    qint32 code;
+    const char* reason;
+};
+
+TEST_F(CheckTest, EveryFailureSetsTheFailedIconFirst)
+{
+    const FailureCase cases[] = {
+        {"500", StatusDocument::kHttpError, "HTTP status 500"},
+        {"malformed", StatusDocument::kSyntaxError, nullptr},
+        {"delay", StatusDocument::kTimedOut, "Connection timed out after 2 s"},
+        {"drop", StatusDocument::kTransferFailed,
+         "The server closed the connection without an answer"},
+        {"oversize", StatusDocument::kTooLarge, "The answer is larger than 1048576 bytes"},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.kind);
+        fault(QLatin1String(c.kind));
+        for (bool validating : {false, true})
+            EXPECT_TRUE(checker.CheckMail(QString(), QString(), validating));
+
+        ASSERT_EQ(log.entries.size(), 2);
+        const QString entry = log.entries.takeFirst();
+        log.entries.clear();
+        EXPECT_TRUE(entry.contains(QStringLiteral("\r\nerrorCode:%1\r\n").arg(c.code)))
+            << entry.toStdString();
+        const QString reason = entry.section(QStringLiteral("\r\n"), 1, 1).mid(7);
+        if (c.reason) {
+            EXPECT_EQ(reason, QLatin1String(c.reason));
+        }
+        EXPECT_FALSE(reason.isEmpty());
+        const QStringList expected = {"icon:CheckFailed", "tip:XML Error: " + reason};
+        EXPECT_EQ(host.take(), expected + expected);
+    }
+    // A failed check changes nothing it would otherwise adopt.
+    EXPECT_EQ(state.sServerName, server.host());
+    EXPECT_EQ(state.dLastMailDate, GlobalVar::zeroDate());
+    EXPECT_TRUE(config.settingsBytes().isEmpty());
+}
+
+TEST_F(CheckTest, AnUnreachableServerIsNeverLogged)
+{
+    fault(QStringLiteral("404"));
+    EXPECT_TRUE(checker.CheckMail(QString(), QString(), false));
+    EXPECT_EQ(host.take(),
+              QStringList({"icon:CheckFailed", "tip:XML Error: Unable to connect to server."}));
+
+    state.sServerName = QStringLiteral("127.0.0.1:%1").arg(closedPort());
+    EXPECT_TRUE(checker.CheckMail(QString(), QString(), true));
+    EXPECT_EQ(host.take(),
+              QStringList({"icon:CheckFailed", "tip:XML Error: Unable to connect to server."}));
+
+    state.sServerName.clear();
+    EXPECT_TRUE(checker.CheckMail(QString(), QString(), false));
+    EXPECT_EQ(host.take(),
+              QStringList({"icon:CheckFailed", "tip:XML Error: Unable to connect to server."}));
+    EXPECT_TRUE(log.entries.isEmpty());
+}
+
+TEST_F(CheckTest, LogsOnlyWhenLoggingReadsTrue)
+{
+    fault(QStringLiteral("500"));
+    const struct {
+        const char* flag;
+        bool logged;
+    } cases[] = {{"True", true},   {"tRUE", true}, {"1", true}, {"-1", true},
+                 {"False", false}, {"0", false},   {"", false}, {"abc", false}};
+    for (const auto& c : cases) {
+        state.bLogErrors = QLatin1String(c.flag);
+        checker.CheckMail(QString(), QString(), false);
+        EXPECT_EQ(log.entries.size(), c.logged ? 1 : 0) << c.flag;
+        EXPECT_EQ(host.take(), QStringList({"icon:CheckFailed", "tip:XML Error: HTTP status 500"}));
+        log.entries.clear();
+    }
+}
+
+TEST_F(CheckTest, TheReportHasTenLinesAndNoPassword)
+{
+    fault(QStringLiteral("500"));
+    checker.CheckMail(QString(), QString(), false);
+    ASSERT_EQ(log.entries.size(), 1);
+    const QString url = "http://" + server.host() + kStatusPath + "EMAIL=" + kEncodedEmail +
+                        "&PWD=" + MailChecker::kPasswordMask;
+    EXPECT_EQ(log.entries.first(), "XML Error...\r\n"
+                                   "reason:HTTP status 500\r\n"
+                                   "errorCode:-2146697209\r\n"
+                                   "filepos:0\r\n"
+                                   "line:0\r\n"
+                                   "linepos:0\r\n"
+                                   "reason:HTTP status 500\r\n"
+                                   "srcText:\r\n"
+                                   "url:" +
+                                       url +
+                                       "\r\n"
+                                       "\r\n");
+
+    fault(QStringLiteral("malformed"));
+    log.entries.clear();
+    checker.CheckMail(QString(), QStringLiteral("a much longer password than the stored"), false);
+    ASSERT_EQ(log.entries.size(), 1);
+    const QStringList lines = log.entries.first().split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 11); // ten ended lines
+    EXPECT_TRUE(lines.last().isEmpty());
+    EXPECT_EQ(lines[1], lines[6]);
+    EXPECT_EQ(lines[2], QStringLiteral("errorCode:-1072896768"));
+    EXPECT_EQ(lines[4], QStringLiteral("line:5"));
+    EXPECT_EQ(lines[7], QStringLiteral("srcText:  </acount>"));
+    EXPECT_EQ(lines[8], "url:" + url);
+    EXPECT_FALSE(log.entries.first().contains(QStringLiteral("longer")));
+    EXPECT_FALSE(log.entries.first().contains(kEncodedPassword));
+}
+
+TEST_F(CheckTest, MaskCoversAnyPassword)
+{
+    EXPECT_EQ(MailChecker::maskPassword(QStringLiteral("http://h/p?EMAIL=a&PWD=")),
+              QStringLiteral("http://h/p?EMAIL=a&PWD=********"));
+    EXPECT_EQ(MailChecker::maskPassword(QStringLiteral("http://h/p?EMAIL=a&PWD=x%26y")),
+              QStringLiteral("http://h/p?EMAIL=a&PWD=********"));
+}
+
+TEST_F(CheckTest, AnnouncesNewerMailOnce)
+{
+    const QString tip = QStringLiteral("tip:No new messages.");
+    const QString noMail = QStringLiteral("icon:NoNewMail");
+    auto announce = [](const char* count) {
+        return QStringList{QStringLiteral("tip:You have %1 new messages.").arg(count),
+                           "icon:NewMail", "popup"};
+    };
+    const struct {
+        std::optional<QString> count;
+        std::optional<QString> date;
+        QStringList calls;
+        int plays;
+    } steps[] = {
+        {"2", "12/1/2026 8:00:00 AM", announce("2"), 1},
+        {"2", "12/1/2026 8:00:00 AM", {}, 0},            // the same answer again
+        {"0", "12/2/2026 8:00:00 AM", {tip, noMail}, 0}, // date kept back
+        {"1", "12/2/2026 8:00:00 AM", announce("1"), 1},
+        {"abc", "12/3/2026 8:00:00 AM", {tip, noMail}, 0},
+        {"", "12/3/2026 8:00:00 AM", {tip, noMail}, 0},
+        {std::nullopt, "12/3/2026 8:00:00 AM", {tip, noMail}, 0},
+        {"3", "", {}, 0},
+        {"3", std::nullopt, {}, 0},
+        {"3", "not a date", {}, 0},
+        {"0.4", "12/4/2026 8:00:00 AM", {tip, noMail}, 0},
+        {"2.5", "12/4/2026 8:00:00 AM", announce("2"), 1},
+        {"-1", "12/5/2026 8:00:00 AM", {}, 0},
+        {"40000", "12/5/2026 8:00:00 AM", {tip, noMail}, 0}, // beyond 16 bits: absent
+        {" 1E1 ", "2026-12-05T09:00:00", announce("10"), 1},
+        {"3.5", "12/6/2026 8:00:00 AM", announce("4"), 1},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.count.value_or("(absent)").toStdString() + " / " +
+                     step.date.value_or("(absent)").toStdString());
+        mail(step.count, step.date);
+        sound.plays = 0;
+        EXPECT_TRUE(checker.CheckMail(QString(), QString(), false));
+        EXPECT_EQ(host.take(), step.calls);
+        EXPECT_EQ(sound.plays, step.plays);
+    }
+    EXPECT_EQ(state.dLastMailDate, QDateTime(QDate(2026, 12, 6), QTime(8, 0)));
+    EXPECT_EQ(state.sMailMessage, QStringLiteral("You have 4 new messages."));
+}
+
+TEST_F(CheckTest, PreferencesSilenceSoundAndPopup)
+{
+    state.bPlaySound = false;
+    state.bShowPopup = false;
+    mail(QStringLiteral("1"), QStringLiteral("2026-12-15T10:00:00"));
+    checker.CheckMail(QString(), QString(), false);
+    EXPECT_EQ(host.take(), QStringList({"tip:You have 1 new messages.", "icon:NewMail"}));
+    EXPECT_EQ(sound.plays, 0);
+}
+
+TEST_F(CheckTest, NoRecordsMeansNoNewMessages)
+{
+    answer(QStringLiteral("<?xml version=\"1.0\"?>\n<mailinfo>\n</mailinfo>\n"));
+    EXPECT_TRUE(checker.CheckMail(QString(), QString(), false));
+    EXPECT_EQ(host.take(), QStringList({"tip:No new messages.", "icon:NoNewMail"}));
+}
+
+TEST_F(CheckTest, PushedSettingsAreSavedAndAdopted)
+{
+    DevServer next;
+    server.control(
+        QStringLiteral("/control/push"),
+        {{"sServerName", next.host()}, {"iMinCheckTime", "fifteen"}, {"bLogErrors", "0"}});
+    // Adopted in validating mode too, and before the verdict is read.
+    EXPECT_FALSE(checker.CheckMail(QString(), QStringLiteral("wrong"), true));
+    EXPECT_EQ(state.sServerName, next.host());
+    EXPECT_EQ(state.iMinCheckTime, QStringLiteral("fifteen"));
+    EXPECT_EQ(state.bLogErrors, QStringLiteral("0"));
+    EXPECT_EQ(settings.Get(QStringLiteral("SrvURL"), QString()), next.host());
+    EXPECT_EQ(settings.Get(QStringLiteral("MinCheckTime"), QString()), QStringLiteral("fifteen"));
+    EXPECT_EQ(settings.Get(QStringLiteral("LogErrors"), QString()), QStringLiteral("0"));
+    EXPECT_EQ(settings.Get(QStringLiteral("iMinCheckTime"), QStringLiteral("unset")),
+              QStringLiteral("unset"));
+    EXPECT_EQ(server.requests().size(), 1);
+
+    // The next check goes to the pushed server.
+    checker.CheckMail(QString(), QString(), false);
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(next.requests().size(), 1);
+}
+
+TEST_F(CheckTest, EmptyPushesChangeNothing)
+{
+    state.iMinCheckTime = QStringLiteral("5");
+    server.control(QStringLiteral("/control/push"),
+                   {{"sServerName", ""}, {"iMinCheckTime", ""}, {"bLogErrors", ""}});
+    EXPECT_TRUE(checker.CheckMail(QString(), QString(), true));
+    EXPECT_EQ(state.sServerName, server.host());
+    EXPECT_EQ(state.iMinCheckTime, QStringLiteral("5"));
+    EXPECT_EQ(state.bLogErrors, QStringLiteral("True"));
+    EXPECT_TRUE(config.settingsBytes().isEmpty());
+}
+
+TEST_F(CheckTest, AnyShutDownOrderEndsTheCheck)
+{
+    for (const char* order : {"True", "False", "0"}) {
+        for (bool validating : {false, true}) {
+            server.control(QStringLiteral("/control/push"),
+                           {{"bLogErrors", "1"}, {"bShutDown", QLatin1String(order)}});
+            mail(QStringLiteral("5"), QStringLiteral("2026-12-15T10:00:00"));
+            EXPECT_TRUE(checker.CheckMail(QString(), QString(), validating));
+            EXPECT_EQ(host.take(), QStringList{"shutdown"}) << order;
+            EXPECT_EQ(state.bLogErrors, QStringLiteral("1"));
+            EXPECT_EQ(sound.plays, 0);
+            EXPECT_EQ(state.dLastMailDate, GlobalVar::zeroDate());
+        }
+    }
+    server.control(QStringLiteral("/control/push"), {{"bShutDown", ""}});
+    checker.CheckMail(QString(), QString(), false);
+    EXPECT_FALSE(host.take().contains(QStringLiteral("shutdown")));
+}
+
+} // namespace

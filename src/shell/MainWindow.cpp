@@ -302,10 +302,16 @@ void MainWindow::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange || !m_loaded)
         return;
-    if (windowState() & Qt::WindowMinimized)
-        hide();
-    else
-        show();
+    // Queued: a window cannot be hidden from inside its own state change.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (windowState() & Qt::WindowMinimized)
+                hide();
+            else
+                show();
+        },
+        Qt::QueuedConnection);
 }
 
 void MainWindow::showTrayMenu(int button)

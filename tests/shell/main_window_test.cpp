@@ -1,0 +1,345 @@
+#include "settings/GlobalVar.h"
+#include "settings/SettingsStore.h"
+#include "shell/MailIcons.h"
+#include "shell/MainWindow.h"
+#include "status/CurlHttpGetter.h"
+#include "support/DevServer.h"
+#include "support/FakeSecretStore.h"
+#include "support/MessageBoxAnswerer.h"
+#include "support/Recorders.h"
+#include "support/RecordingTray.h"
+#include "support/TempConfig.h"
+#include "tray/ShellIcon.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    MainWindowTest()
+    {
+        server.control("/control/account", {{"email", "jo@example.com"}, {"password", "pw"}});
+        settings.Save("SrvURL", server.host());
+    }
+    ~MainWindowTest() override
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget != window.get())
+                widget->close();
+    }
+
+    MainWindow& make()
+    {
+        window = std::make_unique<MainWindow>(
+            Services{state, settings, log, sound, http, tray, [this](int status) {
+                         exits << status;
+                         iconShownAtExit = tray.shown;
+                     }});
+        return *window;
+    }
+    MainWindow& started()
+    {
+        make().start();
+        return *window;
+    }
+    void storeAccount()
+    {
+        settings.Save("Username", "jo@example.com");
+        settings.SaveProtected("Password", "pw");
+    }
+
+    template <typename T>
+    T* control(const char* name)
+    {
+        return window->findChild<T*>(QLatin1String(name));
+    }
+    QLineEdit* text1() { return control<QLineEdit>("Text1"); }
+    QCheckBox* check1() { return control<QCheckBox>("Check1"); }
+    int statusRequests()
+    {
+        int n = 0;
+        for (const QString& target : server.requests())
+            n += target.startsWith("/webmail2/library/getMailInfo.asp");
+        return n;
+    }
+    bool trayShows(TrayPicture picture) const
+    {
+        return tray.icon.pixmap(16, 16).toImage() == MailIcons::pixmap(picture, 16).toImage();
+    }
+
+    DevServer server;
+    TempConfig config;
+    FakeSecretStore secrets;
+    SettingsStore settings{secrets, config.settingsPath()};
+    GlobalVar state;
+    RecordingEventLog log;
+    CountingSound sound;
+    CurlHttpGetter http;
+    RecordingTray tray;
+    QList<int> exits;
+    bool iconShownAtExit = true;
+    std::unique_ptr<MainWindow> window;
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, AnEmptyStoreStartsWithTheDefaultsAndTheWindowShown)
+{
+    settings.Delete("SrvURL");
+    started();
+    EXPECT_EQ(state.sServerName, SettingsStore::kDefaultServerName);
+    EXPECT_EQ(state.sUserName, "");
+    EXPECT_EQ(text1()->text(), "10");
+    EXPECT_FALSE(check1()->isChecked());
+    EXPECT_FALSE(window->timerEnabled());
+    EXPECT_FALSE(state.bPlaySound);
+    EXPECT_TRUE(state.bShowPopup);
+    EXPECT_EQ(state.iMinCheckTime, "5");
+    EXPECT_EQ(state.bLogErrors, "True");
+    EXPECT_EQ(state.dLastMailDate, GlobalVar::zeroDate());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), "Ostrel Mail Check");
+    EXPECT_EQ(window->centralWidget()->size(), QSize(253, 137)) << "3795 x 2055 twips at 96 DPI";
+}
+
+TEST_F(MainWindowTest, TheStartUpCheckValidatesTheStoredAccountAndTheIconStartsHidden)
+{
+    storeAccount();
+    started();
+    const QStringList requests = server.requests();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0],
+              "/webmail2/library/getMailInfo.asp?VALIDATE=1&EMAIL=jo%40example%2Ecom&PWD=pw");
+    EXPECT_EQ(tray.count(TrayBackend::Command::Add), 1);
+    EXPECT_EQ(tray.tip, "No new messages.");
+    EXPECT_TRUE(trayShows(TrayPicture::NoNewMail));
+    EXPECT_FALSE(window->isVisible()) << "with an account the program lives in the tray";
+}
+
+TEST_F(MainWindowTest, AFailedStartUpCheckIsWhatTheTrayShows)
+{
+    storeAccount();
+    settings.Save("SrvURL", "127.0.0.1:1");
+    started();
+    EXPECT_EQ(tray.tip, "XML Error: Unable to connect to server.");
+    EXPECT_TRUE(trayShows(TrayPicture::CheckFailed));
+    EXPECT_EQ(tray.count(TrayBackend::Command::Add), 1);
+}
+
+TEST_F(MainWindowTest, ServerValuesFromTheStartUpCheckGiveWayToTheStoredOnes)
+{
+    storeAccount();
+    server.control("/control/push", {{"iMinCheckTime", "1"}, {"bLogErrors", "0"}});
+    started();
+    EXPECT_EQ(settings.Get("MinCheckTime", ""), "1");
+    EXPECT_EQ(settings.Get("LogErrors", ""), "0");
+    EXPECT_EQ(state.iMinCheckTime, "5");
+    EXPECT_EQ(state.bLogErrors, "True");
+}
+
+TEST_F(MainWindowTest, TheLoadStepSkipsEveryValueThatDoesNotConvert)
+{
+    storeAccount();
+    settings.Save("Update Delay", "15");
+    settings.Save("Update On", "junk");
+    settings.Save("PlaySound", "1");
+    settings.Save("ShowPopup", "maybe");
+    settings.Save("iMinCheckTime", "2.5");
+    settings.Save("bLogErrors", "false");
+    started();
+    EXPECT_EQ(text1()->text(), "15");
+    EXPECT_FALSE(check1()->isChecked());
+    EXPECT_FALSE(window->timerEnabled());
+    EXPECT_TRUE(state.bPlaySound);
+    EXPECT_FALSE(state.bShowPopup) << "left as it was";
+    EXPECT_EQ(state.iMinCheckTime, "2");
+    EXPECT_EQ(state.bLogErrors, "False");
+
+    settings.Save("Update On", "1");
+    settings.Save("iMinCheckTime", "3.5");
+    make().start();
+    EXPECT_TRUE(check1()->isChecked());
+    EXPECT_TRUE(window->timerEnabled());
+    EXPECT_EQ(state.iMinCheckTime, "4");
+}
+
+TEST_F(MainWindowTest, OkAcceptsOnlyTheAllowedRangeAndWritesTheNumberBack)
+{
+    storeAccount();
+    started();
+    const struct {
+        const char* typed;
+        const char* message; // nullptr: accepted
+        const char* boxAfter;
+    } cases[] = {
+        {"0", "The minimum interval is 5. Please retype a new value.", "5"},
+        {"", "The minimum interval is 5. Please retype a new value.", "5"},
+        {"a1", "The minimum interval is 5. Please retype a new value.", "5"},
+        {"-5", "The minimum interval is 5. Please retype a new value.", "5"},
+        {".5", "The minimum interval is 5. Please retype a new value.", "5"},
+        {"99", "The interval cannot exceed 60 minutes. Please retype a new value.", "60"},
+        {"07", nullptr, "7"},
+        {"60", nullptr, "60"},
+        {"5", nullptr, "5"},
+    };
+    for (const auto& c : cases) {
+        window->show();
+        text1()->setText(c.typed);
+        MessageBoxAnswerer boxes;
+        QTest::mouseClick(control<QPushButton>("btnOk"), Qt::LeftButton);
+        EXPECT_EQ(text1()->text(), c.boxAfter) << c.typed;
+        if (c.message) {
+            ASSERT_EQ(boxes.seen.size(), 1) << c.typed;
+            EXPECT_EQ(boxes.seen[0].title, "Invalid Interval");
+            EXPECT_EQ(boxes.seen[0].text, c.message);
+            EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Information);
+            EXPECT_TRUE(window->isVisible()) << c.typed;
+            EXPECT_NE(settings.Get("Update Delay", ""), c.boxAfter);
+        } else {
+            EXPECT_TRUE(boxes.seen.isEmpty()) << c.typed;
+            EXPECT_FALSE(window->isVisible()) << c.typed;
+            EXPECT_EQ(settings.Get("Update Delay", ""), c.boxAfter);
+            EXPECT_EQ(settings.Get("Update On", ""), "0");
+        }
+    }
+}
+
+TEST_F(MainWindowTest, OkShowsAServerMinimumVerbatimAndStartsOrStopsTheTimer)
+{
+    storeAccount();
+    started();
+    state.iMinCheckTime = "10";
+    text1()->setText("9");
+    {
+        MessageBoxAnswerer boxes;
+        QTest::mouseClick(control<QPushButton>("btnOk"), Qt::LeftButton);
+        ASSERT_EQ(boxes.seen.size(), 1);
+        EXPECT_EQ(boxes.seen[0].text, "The minimum interval is 10. Please retype a new value.");
+    }
+    EXPECT_EQ(text1()->text(), "10");
+    check1()->setChecked(true);
+    QTest::mouseClick(control<QPushButton>("btnOk"), Qt::LeftButton);
+    EXPECT_TRUE(window->timerEnabled());
+    EXPECT_EQ(settings.Get("Update On", ""), "1");
+    check1()->setChecked(false);
+    QTest::mouseClick(control<QPushButton>("btnOk"), Qt::LeftButton);
+    EXPECT_FALSE(window->timerEnabled());
+}
+
+TEST_F(MainWindowTest, TicksCountToTheDueCheck)
+{
+    storeAccount();
+    settings.Save("Update On", "1");
+    started();
+    const int afterStartUp = statusRequests();
+    text1()->setText("1");
+    for (int tick = 1; tick < 60; ++tick)
+        window->tick();
+    EXPECT_EQ(window->tickCount(), "59");
+    EXPECT_EQ(statusRequests(), afterStartUp);
+    window->tick();
+    EXPECT_EQ(window->tickCount(), "0");
+    ASSERT_EQ(statusRequests(), afterStartUp + 1);
+    EXPECT_EQ(server.requests().last(),
+              "/webmail2/library/getMailInfo.asp?EMAIL=jo%40example%2Ecom&PWD=pw");
+
+    // An edit that brings the limit under the count checks on the next tick.
+    text1()->setText("10");
+    for (int tick = 0; tick < 300; ++tick)
+        window->tick();
+    text1()->setText("2");
+    window->tick();
+    EXPECT_EQ(window->tickCount(), "0");
+    EXPECT_EQ(statusRequests(), afterStartUp + 2);
+
+    // No number in the box: the count stands still.
+    text1()->setText("x");
+    window->tick();
+    EXPECT_EQ(window->tickCount(), "0");
+}
+
+TEST_F(MainWindowTest, WithoutAnAtSignTheCountResetsButNoCheckRuns)
+{
+    settings.Save("Username", "not-an-address");
+    started();
+    const int afterStartUp = statusRequests();
+    text1()->setText(".5");
+    for (int tick = 0; tick < 30; ++tick)
+        window->tick();
+    EXPECT_EQ(window->tickCount(), "0");
+    EXPECT_EQ(statusRequests(), afterStartUp);
+}
+
+TEST_F(MainWindowTest, CancelAndTheCloseBoxRestoreTheStoredIntervalAndHide)
+{
+    storeAccount();
+    settings.Save("Update Delay", "20");
+    settings.Save("Update On", "1");
+    started();
+    window->show();
+    text1()->setText("7");
+    check1()->setChecked(false);
+    QTest::mouseClick(control<QPushButton>("btnCancel"), Qt::LeftButton);
+    EXPECT_EQ(text1()->text(), "20");
+    EXPECT_TRUE(check1()->isChecked());
+    EXPECT_TRUE(window->timerEnabled());
+    EXPECT_FALSE(window->isVisible());
+
+    window->show();
+    text1()->setText("8");
+    QCloseEvent close;
+    QApplication::sendEvent(window.get(), &close);
+    EXPECT_FALSE(close.isAccepted());
+    EXPECT_EQ(text1()->text(), "20");
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(exits.isEmpty());
+}
+
+TEST_F(MainWindowTest, TheTrayDoubleClickShowsTheWindowAndARightClickOneMenu)
+{
+    storeAccount();
+    started();
+    ASSERT_FALSE(window->isVisible());
+    tray.press({513, 514, 515, 514});
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->windowState() & Qt::WindowMinimized);
+
+    tray.press({516, 517});
+    QMenu* menu = window->trayMenu();
+    ASSERT_TRUE(menu->isVisible());
+    QStringList items;
+    for (QAction* action : menu->actions())
+        items << action->text();
+    EXPECT_EQ(items, QStringList({"My Ostrel Inbox", "Options...", "Exit"}));
+    int menus = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        menus += qobject_cast<QMenu*>(widget) && widget->isVisible();
+    EXPECT_EQ(menus, 1);
+
+    menu->actions().at(2)->trigger();
+    EXPECT_EQ(exits, QList<int>({0}));
+    EXPECT_FALSE(iconShownAtExit) << "the icon goes before the process";
+    menu->hide();
+}
+
+TEST_F(MainWindowTest, MinimisingHidesTheWindow)
+{
+    storeAccount();
+    started();
+    tray.press({513, 514, 515, 514});
+    ASSERT_TRUE(window->isVisible());
+    window->setWindowState(Qt::WindowMinimized);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 2000));
+}

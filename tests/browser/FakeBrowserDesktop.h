@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdlib>
+
+// A desktop of the test's own in which a stand-in browser is registered. The stand-in is a
+// shell script that records its environment's startup token and its arguments, one file per
+// start. GIO reads the desktop's associations once per process: create this before anything
+// touches GIO, i.e. as a global of the test, constructed before main().
+class FakeBrowserDesktop
+{
+public:
+    enum class Kind {
+        HtmlDefault,    // the default application for HTML documents
+        WebAddressOnly, // registered only as the handler of http addresses
+        BrokenProgram,  // the default for HTML, but it cannot be started where it must run
+    };
+
+    struct Launch {
+        QByteArray startupId;
+        QList<QByteArray> arguments;
+    };
+
+    explicit FakeBrowserDesktop(Kind kind)
+    {
+        const QString root = m_dir.path();
+        QDir().mkpath(root + "/data/applications");
+        QDir().mkpath(root + "/config");
+        QDir().mkpath(root + "/system");
+        QDir().mkpath(root + "/launches");
+        setenv("XDG_DATA_HOME", qPrintable(root + "/data"), 1);
+        setenv("XDG_CONFIG_HOME", qPrintable(root + "/config"), 1);
+        // No system-wide associations may leak in.
+        setenv("XDG_DATA_DIRS", qPrintable(root + "/system"), 1);
+        setenv("XDG_CONFIG_DIRS", qPrintable(root + "/system"), 1);
+
+        const QString program = root + "/fake-browser";
+        write(program, "#!/bin/sh\nout=" + launchesDir().toUtf8() +
+                           "/$(date +%s%N)-$$\n"
+                           "printf '%s\\0' \"${DESKTOP_STARTUP_ID-(none)}\" \"$@\" > \"$out.tmp\"\n"
+                           "mv \"$out.tmp\" \"$out\"\n");
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        const QByteArray type =
+            kind == Kind::WebAddressOnly ? "x-scheme-handler/http" : "text/html";
+        write(root + "/data/applications/fake-browser.desktop",
+              "[Desktop Entry]\nType=Application\nName=Fake Browser\nExec=" + program.toUtf8() +
+                  " %u\nMimeType=" + type + ";\n" +
+                  (kind == Kind::BrokenProgram ? "Path=/nonexistent/directory\n" : ""));
+        write(root + "/config/mimeapps.list",
+              "[Default Applications]\n" + type + "=fake-browser.desktop\n");
+    }
+
+    QString launchesDir() const { return m_dir.path() + "/launches"; }
+
+    // The starts so far, oldest first (each name begins with its start time).
+    QList<Launch> launches() const
+    {
+        QList<Launch> result;
+        const QDir dir(launchesDir());
+        for (const QString& name : dir.entryList({"*"}, QDir::Files, QDir::Name)) {
+            if (name.endsWith(".tmp"))
+                continue;
+            QFile file(dir.filePath(name));
+            file.open(QIODevice::ReadOnly);
+            QList<QByteArray> fields = file.readAll().split('\0');
+            fields.removeLast(); // after the last terminator
+            Launch launch;
+            launch.startupId = fields.takeFirst();
+            launch.arguments = fields;
+            result.append(launch);
+        }
+        return result;
+    }
+
+    // Waits until `count` starts are recorded, or 20 s have passed.
+    QList<Launch> waitForLaunches(int count) const
+    {
+        QDeadlineTimer deadline(20000);
+        while (launches().size() < count && !deadline.hasExpired()) {
+            QCoreApplication::processEvents();
+            QThread::msleep(20);
+        }
+        return launches();
+    }
+
+private:
+    static void write(const QString& path, const QByteArray& content)
+    {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(content);
+    }
+
+    QTemporaryDir m_dir;
+};

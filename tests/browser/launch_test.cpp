@@ -1,0 +1,127 @@
+#include "FakeBrowserDesktop.h"
+#include "browser/FizzleGenerator.h"
+#include "browser/InboxLauncher.h"
+#include "settings/GlobalVar.h"
+#include "support/MessageBoxAnswerer.h"
+
+#include <QInputEvent>
+#include <QProcess>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+FakeBrowserDesktop desktop(FakeBrowserDesktop::Kind::HtmlDefault);
+
+// Opens with the launcher and returns what the browser was started with.
+FakeBrowserDesktop::Launch launchWith(const std::function<void()>& open)
+{
+    const int before = desktop.launches().size();
+    open();
+    const auto launches = desktop.waitForLaunches(before + 1);
+    EXPECT_EQ(launches.size(), before + 1);
+    return launches.size() > before ? launches.at(before) : FakeBrowserDesktop::Launch{};
+}
+
+} // namespace
+
+TEST(InboxLaunch, TheInboxAddressReachesTheBrowserAsItsOnlyArgument)
+{
+    struct Case {
+        QString server;
+        QString user;
+        QByteArray expected; // up to the fizzle value
+    };
+    const Case cases[] = {
+        {"mail.ostrel.example", "jo.doe@ostrel.example",
+         "http://mail.ostrel.example/webmail2/launchapp.asp?EMAIL=jo%2Edoe%40ostrel%2Eexample"
+         "&fizzle="},
+        {"my host", "a@b", "http://my host/webmail2/launchapp.asp?EMAIL=a%40b&fizzle="},
+        {"mail.ostrel.example", "",
+         "http://mail.ostrel.example/webmail2/launchapp.asp?EMAIL=&fizzle="},
+        {"127.0.0.1:8080", "x y+z",
+         "http://127.0.0.1:8080/webmail2/launchapp.asp?EMAIL=x+y%2Bz&fizzle="},
+    };
+    MessageBoxAnswerer answerer;
+    GlobalVar state;
+    state.sPassword = "secret-pass";
+    QWidget owner;
+    InboxLauncher launcher(state, &owner);
+    FizzleGenerator expectedFizzle;
+    for (const Case& c : cases) {
+        state.sServerName = c.server;
+        state.sUserName = c.user;
+        const auto launch = launchWith([&] { launcher.OpenInbox(); });
+        ASSERT_EQ(launch.arguments.size(), 1) << c.expected.constData();
+        EXPECT_EQ(launch.arguments.at(0),
+                  c.expected + FizzleGenerator::text(expectedFizzle.next()).toUtf8());
+        EXPECT_FALSE(launch.arguments.at(0).contains("secret"));
+    }
+    EXPECT_TRUE(answerer.seen.isEmpty());
+}
+
+TEST(InboxLaunch, TwoRunsNumberTheirInboxAddressesAlike)
+{
+    GlobalVar state;
+    state.sServerName = "mail.ostrel.example";
+    state.sUserName = "jo@ostrel.example";
+    QList<QByteArray> runs[2];
+    for (auto& run : runs) {
+        InboxLauncher launcher(state, nullptr);
+        for (int i = 0; i < 3; ++i)
+            run.append(launchWith([&] { launcher.OpenInbox(); }).arguments.value(0));
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+    // Within a run, each address is fresh.
+    EXPECT_NE(runs[0][0], runs[0][1]);
+    EXPECT_NE(runs[0][1], runs[0][2]);
+}
+
+TEST(InboxLaunch, AnyAddressGoesThroughByteForByteWithNoShell)
+{
+    const QByteArray url =
+        "http://a b/x?q=1&r=%26 'quoted' \"d\" $(touch /tmp/ostrel-pwned);`id`|*";
+    InboxLauncher launcher(GlobalVar{}, nullptr);
+    const auto launch = launchWith([&] { launcher.OpenInBrowser(QString::fromUtf8(url)); });
+    ASSERT_EQ(launch.arguments.size(), 1);
+    EXPECT_EQ(launch.arguments.at(0), url);
+    EXPECT_FALSE(QFile::exists("/tmp/ostrel-pwned"));
+}
+
+TEST(InboxLaunch, TheBrowserGetsTheTimeOfTheUsersLastInputAndNoStaleToken)
+{
+    qputenv("DESKTOP_STARTUP_ID", "stale-token_TIME1");
+    qputenv("XDG_ACTIVATION_TOKEN", "stale-token");
+    GlobalVar state;
+    state.sServerName = "mail.ostrel.example";
+
+    InboxLauncher beforeInput(state, nullptr);
+    auto launch = launchWith([&] { beforeInput.OpenInbox(); });
+    EXPECT_EQ(launch.startupId, "(none)");
+
+    // A real click on a window of ours, through the X server.
+    InboxLauncher launcher(state, nullptr);
+    QWidget window;
+    window.setGeometry(100, 100, 120, 80);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QProcess::execute("xdotool", {"mousemove", "--sync", "150", "130", "click", "1"});
+    struct PressTime : QObject {
+        quint64 time = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::MouseButtonRelease)
+                time = static_cast<QInputEvent*>(event)->timestamp();
+            return false;
+        }
+    } press;
+    window.installEventFilter(&press);
+    QTRY_VERIFY_WITH_TIMEOUT(press.time != 0, 10000);
+
+    launch = launchWith([&] { launcher.OpenInbox(); });
+    EXPECT_TRUE(launch.startupId.startsWith("ostrel-notifier-")) << launch.startupId.constData();
+    EXPECT_TRUE(launch.startupId.endsWith("_TIME" + QByteArray::number(press.time)))
+        << launch.startupId.constData();
+}

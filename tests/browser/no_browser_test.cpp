@@ -1,0 +1,35 @@
+#include "FakeBrowserDesktop.h"
+#include "browser/InboxLauncher.h"
+#include "settings/GlobalVar.h"
+#include "support/MessageBoxAnswerer.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace
+{
+// Only a handler for web addresses: the launcher goes by HTML documents, so it finds none.
+FakeBrowserDesktop desktop(FakeBrowserDesktop::Kind::WebAddressOnly);
+} // namespace
+
+TEST(NoBrowser, TheUserIsToldAndNothingStarts)
+{
+    MessageBoxAnswerer answerer;
+    GlobalVar state;
+    state.sServerName = "mail.ostrel.example";
+    state.sUserName = "jo@ostrel.example";
+    QWidget owner;
+    InboxLauncher launcher(state, &owner);
+    launcher.OpenInbox();
+
+    ASSERT_EQ(answerer.seen.size(), 1);
+    EXPECT_EQ(answerer.seen[0].title, "Browser Not Found");
+    EXPECT_EQ(answerer.seen[0].text, "Could not find associated Browser");
+    EXPECT_EQ(answerer.seen[0].icon, QMessageBox::Warning);
+    QTest::qWait(500);
+    EXPECT_TRUE(desktop.launches().isEmpty());
+
+    // Trying again asks again: nothing was kept from the failure.
+    launcher.OpenInbox();
+    EXPECT_EQ(answerer.seen.size(), 2);
+}

@@ -1,8 +1,10 @@
 #include "shell/MainWindow.h"
 
+#include "options/OptionsDialog.h"
 #include "settings/GlobalVar.h"
 #include "settings/SettingsStore.h"
 #include "settings/TextReading.h"
+#include "shell/CaptionFit.h"
 #include "shell/MailIcons.h"
 #include "shell/Twips.h"
 #include "tray/ShellIcon.h"
@@ -19,6 +21,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QValidator>
 
 #include <cmath>
@@ -83,12 +86,9 @@ void MainWindow::start()
 
     if (windowState() & Qt::WindowMinimized)
         return; // minimised means hidden: only the tray icon shows
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    adjustSize();
-    move(screen.center() - rect().center());
     show();
-    if (QWidget* options = findChild<QWidget*>(QStringLiteral("frmOptions")))
-        options->raise(); // the dialog that start-up opened stays in front of this window
+    if (m_options)
+        m_options->raise(); // the dialog that start-up opened stays in front of this window
 }
 
 ShellIcon* MainWindow::shellIcon()
@@ -166,6 +166,11 @@ void MainWindow::createControls()
     m_shellIcon1->box()->move(Twips::toPixels(120, 1200));
     connect(m_shellIcon1, &ShellIcon::MouseDown, this, &MainWindow::showTrayMenu);
     connect(m_shellIcon1, &ShellIcon::DblClick, this, &MainWindow::restoreFromTray);
+
+    fitFontToCaptions(this);
+
+    // A native window from the start, so the dialogs opened before it shows can belong to it.
+    winId();
 }
 
 void MainWindow::createMenus()
@@ -297,6 +302,18 @@ void MainWindow::closeEvent(QCloseEvent* event)
     cancel();
 }
 
+void MainWindow::showEvent(QShowEvent* event)
+{
+    if (!m_placed && !event->spontaneous()) {
+        // In the centre of the screen the first time it shows.
+        m_placed = true;
+        adjustSize();
+        move(QGuiApplication::primaryScreen()->geometry().center() - frameGeometry().center() +
+             pos());
+    }
+    QMainWindow::showEvent(event);
+}
+
 void MainWindow::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
@@ -362,7 +379,13 @@ void MainWindow::showNewMailPopup()
 
 void MainWindow::openOptions()
 {
-    // The Options dialog lands with its own part of the program.
+    ensureLoaded();
+    if (!m_options)
+        m_options = new OptionsDialog(m_services.state, m_services.settings, m_checker,
+                                      m_services.log, this);
+    m_options->show();
+    m_options->raise();
+    m_options->activateWindow();
 }
 
 void MainWindow::openInbox()

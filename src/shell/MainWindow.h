@@ -1,5 +1,6 @@
 #pragma once
 
+#include "options/OptionsDialog.h"
 #include "shell/Services.h"
 #include "status/CheckHost.h"
 #include "status/MailChecker.h"
@@ -14,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+
 class ShellIcon;
 
 // The program's centre, mostly hidden: start-up, the tray icon and its menu, the small
@@ -44,6 +46,7 @@ public:
     MailChecker& checker() { return m_checker; }
     ShellIcon* shellIcon();
     QMenu* trayMenu() const { return m_mnuPopup; }
+    OptionsDialog* optionsDialog() const { return m_options; }
     bool isLoaded() const { return m_loaded; }
 
     // The scheduler's tick, and its count as the timer's tag holds it.
@@ -54,6 +57,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void ensureLoaded();
@@ -69,6 +73,7 @@ private:
     MailChecker m_checker;
     bool m_loaded = false;
     bool m_loading = false;
+    bool m_placed = false;
 
     QGroupBox* m_frame1 = nullptr;
     QCheckBox* m_check1 = nullptr;
@@ -78,6 +83,7 @@ private:
     QPushButton* m_btnCancel = nullptr;
     ShellIcon* m_shellIcon1 = nullptr;
     QMenu* m_mnuPopup = nullptr;
+    QPointer<OptionsDialog> m_options;
     QTimer m_timer1;
     QString m_tag = QStringLiteral("0");
 };

@@ -110,6 +110,8 @@ TEST_F(MainWindowTest, AnEmptyStoreStartsWithTheDefaultsAndTheWindowShown)
     EXPECT_EQ(state.bLogErrors, "True");
     EXPECT_EQ(state.dLastMailDate, GlobalVar::zeroDate());
     EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(window->optionsDialog()) << "no account: the Options dialog opens";
+    EXPECT_TRUE(window->optionsDialog()->isVisible());
     EXPECT_EQ(window->windowTitle(), "Ostrel Mail Check");
     EXPECT_EQ(window->centralWidget()->size(), QSize(253, 137)) << "3795 x 2055 twips at 96 DPI";
 }
@@ -126,6 +128,7 @@ TEST_F(MainWindowTest, TheStartUpCheckValidatesTheStoredAccountAndTheIconStartsH
     EXPECT_EQ(tray.tip, "No new messages.");
     EXPECT_TRUE(trayShows(TrayPicture::NoNewMail));
     EXPECT_FALSE(window->isVisible()) << "with an account the program lives in the tray";
+    EXPECT_FALSE(window->optionsDialog());
 }
 
 TEST_F(MainWindowTest, AFailedStartUpCheckIsWhatTheTrayShows)

@@ -2,9 +2,13 @@
 
 #include "status/NewMailSound.h"
 
-struct ca_context;
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
-// Plays the sound theme's "message-new-email" event through libcanberra.
+// Plays the sound theme's "message-new-email" event through libcanberra. Opening the sound
+// device can take a second or more, so a worker thread of its own does all the talking to
+// libcanberra and play() only hands it a request.
 class CanberraSound : public NewMailSound
 {
 public:
@@ -16,5 +20,11 @@ public:
     void play() override;
 
 private:
-    ca_context* m_context = nullptr;
+    void run();
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    int m_requests = 0;
+    bool m_stopping = false;
+    std::thread m_worker;
 };

@@ -1,0 +1,127 @@
+#include "support/Desktop.h"
+#include "support/DevServer.h"
+#include "support/ProgramUnderTest.h"
+
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+// The real program on the test desktop with trayer as the tray host, driven with the mouse.
+
+namespace
+{
+
+QByteArray settingsFor(const DevServer& server, const QByteArray& extra = {})
+{
+    return "[Mail%20Notification]\nSrvURL=" + server.host().toUtf8() +
+           "\nUsername=jo@example.com\nPassword=pw\n" + extra;
+}
+
+DevServer* serverWithAccount()
+{
+    auto* server = new DevServer;
+    server->control("/control/account", {{"email", "jo@example.com"}, {"password", "pw"}});
+    return server;
+}
+
+} // namespace
+
+TEST(EndToEnd, TheTrayIconOpensTheWindowAndItsMenuAndExitRemovesIt)
+{
+    std::unique_ptr<DevServer> server(serverWithAccount());
+    ProgramUnderTest program(settingsFor(*server));
+    program.start();
+
+    QString icon;
+    ASSERT_TRUE(Desktop::waitFor([&] { return !(icon = program.trayIconWindow()).isEmpty(); }))
+        << "the icon docks in the tray";
+    EXPECT_TRUE(program.windowNamed("Ostrel Mail Check").isEmpty())
+        << "with an account stored the window stays hidden";
+    Desktop::screenshot("tray-icon");
+
+    Desktop::xdotool({"mousemove", "--window", icon, "11", "11", "click", "--repeat", "2",
+                      "--delay", "80", "1"});
+    QString window;
+    ASSERT_TRUE(Desktop::waitFor([&] {
+        return !(window = program.windowNamed("Ostrel Mail Check")).isEmpty();
+    })) << "a double click brings the window up";
+    Desktop::screenshot("main-window");
+
+    const QStringList before = Desktop::visibleWindowsOf(program.pid());
+    Desktop::xdotool({"mousemove", "--window", icon, "11", "11", "click", "3"});
+    QStringList menus;
+    Desktop::waitFor([&] {
+        menus.clear();
+        for (const QString& w : Desktop::visibleWindowsOf(program.pid()))
+            if (!before.contains(w))
+                menus << w;
+        return !menus.isEmpty();
+    });
+    QTest::qWait(300);
+    menus.clear();
+    for (const QString& w : Desktop::visibleWindowsOf(program.pid()))
+        if (!before.contains(w))
+            menus << w;
+    ASSERT_EQ(menus.size(), 1) << "one right click opens one menu";
+    Desktop::screenshot("tray-menu");
+
+    // "Exit" is the last of the menu's three items.
+    const QRect menu = Desktop::windowGeometry(menus.first());
+    Desktop::xdotool({"mousemove", QString::number(menu.center().x()),
+                      QString::number(menu.bottom() - menu.height() / 6), "click", "1"});
+    ASSERT_TRUE(program.waitForExit());
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0);
+}
+
+TEST(EndToEnd, TheServersShutdownOrderEndsTheProgram)
+{
+    std::unique_ptr<DevServer> server(serverWithAccount());
+    ProgramUnderTest program(settingsFor(*server, "Update%20On=1\nUpdate%20Delay=1\n"));
+    program.start();
+    ASSERT_TRUE(Desktop::waitFor([&] { return !program.trayIconWindow().isEmpty(); }));
+
+    // The order arrives with the next timed check, a minute later.
+    server->control("/control/push", {{"bShutDown", "False"}});
+    ASSERT_TRUE(program.waitForExit(90000));
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0);
+}
+
+TEST(EndToEnd, TerminationSignalsEndTheProgramCleanly)
+{
+    std::unique_ptr<DevServer> server(serverWithAccount());
+    ProgramUnderTest program(settingsFor(*server));
+    program.start();
+    ASSERT_TRUE(Desktop::waitFor([&] { return !program.trayIconWindow().isEmpty(); }));
+    ::kill(static_cast<pid_t>(program.pid()), SIGTERM);
+    ASSERT_TRUE(program.waitForExit());
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0);
+}
+
+TEST(EndToEnd, ATrayHostThatStartsLateStillGetsTheIcon)
+{
+    const qint64 rigTray = qEnvironmentVariableIntValue("OSTREL_TRAYER_PID");
+    if (rigTray <= 0)
+        GTEST_SKIP() << "not on the test desktop";
+    ::kill(static_cast<pid_t>(rigTray), SIGTERM);
+    QTest::qWait(300);
+
+    std::unique_ptr<DevServer> server(serverWithAccount());
+    ProgramUnderTest program(settingsFor(*server));
+    program.start();
+    QTest::qWait(1500);
+    EXPECT_TRUE(program.trayIconWindow().isEmpty());
+
+    // A new tray host, left running for the tests after this one; it ends with the display.
+    QProcess::startDetached("trayer",
+                            {"--edge", "bottom", "--align", "right", "--widthtype", "request",
+                             "--height", "24", "--SetDockType", "true", "--SetPartialStrut", "true",
+                             "--transparent", "false", "--tint", "0x808080"});
+    EXPECT_TRUE(Desktop::waitFor([&] { return !program.trayIconWindow().isEmpty(); }))
+        << "the icon docks once a tray host appears";
+    EXPECT_EQ(program.process().state(), QProcess::Running);
+}

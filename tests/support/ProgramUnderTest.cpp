@@ -1,0 +1,55 @@
+#include "support/ProgramUnderTest.h"
+
+#include "support/Desktop.h"
+
+#include <QProcessEnvironment>
+
+ProgramUnderTest::ProgramUnderTest(const QByteArray& settingsIni)
+{
+    m_config.writeSettings(settingsIni);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", m_config.dir());
+    environment.remove("QT_QPA_PLATFORM");
+    m_process.setProcessEnvironment(environment);
+    m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+}
+
+ProgramUnderTest::~ProgramUnderTest()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+void ProgramUnderTest::start()
+{
+    m_process.start(qEnvironmentVariable("OSTREL_NOTIFIER"), {});
+    m_process.waitForStarted(5000);
+}
+
+QString ProgramUnderTest::trayIconWindow() const
+{
+    for (const QString& window : Desktop::visibleWindowsOf(m_process.processId())) {
+        const QRect geometry = Desktop::windowGeometry(window);
+        if (geometry.width() <= 32 && geometry.height() <= 32 && geometry.top() >= 700)
+            return window;
+    }
+    return QString();
+}
+
+QString ProgramUnderTest::windowNamed(const QString& title) const
+{
+    for (const QString& window : Desktop::visibleWindowsOf(m_process.processId())) {
+        // The tray icon's own small window carries the application's name too.
+        if (Desktop::windowName(window) == title && Desktop::windowGeometry(window).width() > 32)
+            return window;
+    }
+    return QString();
+}
+
+bool ProgramUnderTest::waitForExit(int timeoutMs)
+{
+    return Desktop::waitFor([this] { return m_process.state() == QProcess::NotRunning; },
+                            timeoutMs);
+}

@@ -149,6 +149,22 @@ TEST_F(CheckTest, RequestsTheStatusPageInBothModes)
                   "&PWD=" + kEncodedPassword);
 }
 
+TEST_F(CheckTest, GoesThroughTheProxyOfTheEnvironment)
+{
+    const QByteArray saved = qgetenv("http_proxy");
+    qputenv("http_proxy", "http://" + server.host().toLatin1());
+    state.sServerName = QStringLiteral("mail.ostrel.test");
+    const bool valid = checker.CheckMail(QString(), QString(), true);
+    if (saved.isNull())
+        qunsetenv("http_proxy");
+    else
+        qputenv("http_proxy", saved);
+
+    EXPECT_TRUE(valid);
+    EXPECT_EQ(lastRequest(), "http://mail.ostrel.test" + kStatusPath +
+                                 "VALIDATE=1&EMAIL=" + kEncodedEmail + "&PWD=" + kEncodedPassword);
+}
+
 TEST_F(CheckTest, ValidatesTheAccountWithTheServer)
 {
     EXPECT_TRUE(checker.CheckMail(QString(), QString(), true));

@@ -60,6 +60,13 @@ DevServer::DevServer(const QStringList& extraArguments)
         throw std::runtime_error("ostrel-devserver said: " + line.toStdString());
     m_host = line.mid(prefix.size());
     m_port = m_host.section(QLatin1Char(':'), 1).toInt();
+
+    // A proxy of the machine's must not stand between a test and its local server.
+    for (const char* name : {"no_proxy", "NO_PROXY"}) {
+        QByteArray hosts = qgetenv(name);
+        if (!hosts.split(',').contains("127.0.0.1"))
+            qputenv(name, hosts.isEmpty() ? QByteArray("127.0.0.1") : hosts + ",127.0.0.1");
+    }
 }
 
 DevServer::~DevServer()

@@ -23,8 +23,9 @@
 namespace
 {
 
-constexpr const char* kStatusPage = "/webmail2/library/getMailInfo.asp";
-constexpr const char* kLaunchPage = "/webmail2/launchapp.asp";
+// Also in a proxy's absolute form, so the server can stand in as the HTTP proxy a client uses.
+constexpr const char* kStatusPage = R"((?:http://[^/]+)?/webmail2/library/getMailInfo\.asp)";
+constexpr const char* kLaunchPage = R"((?:http://[^/]+)?/webmail2/launchapp\.asp)";
 constexpr const char* kDemoEmail = "demo@ostrel.test";
 constexpr const char* kDemoPassword = "demo";
 constexpr int kDemoMailSeconds = 30;

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "options/OptionsDialog.h"
+#include "settings/GlobalVar.h"
+#include "settings/KeychainSecretStore.h"
+#include "settings/SettingsStore.h"
+#include "status/CheckHost.h"
+#include "status/CurlHttpGetter.h"
+#include "status/EventLog.h"
+#include "status/MailChecker.h"
+#include "status/NewMailSound.h"
+#include "support/TempConfig.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace options_test
+{
+
+// Keeps every entry, and whether a modal box was still open when it came.
+class RecordingEventLog : public EventLog
+{
+public:
+    struct Entry {
+        QString text;
+        bool whileBoxOpen;
+    };
+    void write(const QString& entry) override
+    {
+        entries.append({entry, QApplication::activeModalWidget() != nullptr});
+    }
+    QList<Entry> entries;
+};
+
+class RecordingHost : public CheckHost
+{
+public:
+    void setTrayIcon(TrayPicture picture) override { icons.append(picture); }
+    void setTrayToolTip(const QString& text) override { tips.append(text); }
+    void shutDownNow() override { ++shutdowns; }
+    void showNewMailPopup() override { ++popups; }
+
+    QList<TrayPicture> icons;
+    QStringList tips;
+    int shutdowns = 0;
+    int popups = 0;
+};
+
+class SilentSound : public NewMailSound
+{
+public:
+    void play() override { ++plays; }
+    int plays = 0;
+};
+
+// The dialog over a private settings file and the test desktop's real keyring.
+class OptionsFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        keyring.remove(QStringLiteral("Password"));
+        state.bLogErrors = QStringLiteral("True");
+    }
+
+    void TearDown() override
+    {
+        for (const QPointer<OptionsDialog>& dialog : std::as_const(opened)) {
+            if (dialog)
+                dialog->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        keyring.remove(QStringLiteral("Password"));
+    }
+
+    // Opens the dialog as the main window does, and waits until it is the active window.
+    OptionsDialog* open(QWidget* mainWindow = nullptr) { return open(settings, mainWindow); }
+    OptionsDialog* open(SettingsStore& store, QWidget* mainWindow = nullptr)
+    {
+        return open(store, checker, mainWindow);
+    }
+    OptionsDialog* open(SettingsStore& store, MailChecker& mailChecker, QWidget* mainWindow)
+    {
+        auto* dialog = new OptionsDialog(state, store, mailChecker, log, mainWindow);
+        opened.append(dialog);
+        dialog->show();
+        dialog->raise();
+        dialog->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+        return dialog;
+    }
+
+    // Closing deletes the dialog once the event loop gets to it; true when it is gone.
+    static bool closedAndGone(QPointer<OptionsDialog>& dialog)
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return dialog.isNull();
+    }
+
+    template <typename T>
+    static T* control(QWidget* dialog, const char* name)
+    {
+        T* widget = dialog->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    static QLineEdit* text(QWidget* d, const char* name) { return control<QLineEdit>(d, name); }
+    static QCheckBox* box(QWidget* d, const char* name) { return control<QCheckBox>(d, name); }
+    static QPushButton* button(QWidget* d, const char* name)
+    {
+        return control<QPushButton>(d, name);
+    }
+
+    static void retype(QLineEdit* edit, const QString& typed)
+    {
+        edit->clear();
+        QTest::keyClicks(edit, typed);
+    }
+    static void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
+
+    // Stores an account as an earlier Apply with "Remember me" would have.
+    void remember(const QString& email, const QString& password)
+    {
+        settings.Save(QStringLiteral("Username"), email);
+        ASSERT_EQ(settings.SaveProtected(QStringLiteral("Password"), password),
+                  SecretStore::Status::Ok);
+        settings.Save(QStringLiteral("Remember me"), QStringLiteral("1"));
+    }
+
+    TempConfig config;
+    KeychainSecretStore keyring{std::chrono::seconds(10)};
+    SettingsStore settings{keyring, config.settingsPath()};
+    GlobalVar state;
+    RecordingEventLog log;
+    RecordingHost host;
+    SilentSound sound;
+    CurlHttpGetter http;
+    MailChecker checker{state, settings, host, log, sound, http};
+    QList<QPointer<OptionsDialog>> opened;
+};
+
+} // namespace options_test

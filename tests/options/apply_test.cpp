@@ -1,0 +1,263 @@
+// Apply and OK against the service emulator over real HTTP, with the desktop's real keyring.
+#include "options/OptionsFixture.h"
+
+#include "support/DevServer.h"
+#include "support/FakeSecretStore.h"
+#include "support/MessageBoxAnswerer.h"
+
+using namespace options_test;
+
+namespace
+{
+
+const QString kAccount = QStringLiteral("jo@example.com");
+const QString kPassword = QStringLiteral("s3cret pass");
+const QString kRefused = QStringLiteral(
+    "Invalid e-mail address or password. Please check to make sure they are correct.");
+
+class OptionsApplyTest : public OptionsFixture
+{
+protected:
+    void SetUp() override
+    {
+        OptionsFixture::SetUp();
+        server.control("/control/account", {{"email", kAccount}, {"password", kPassword}});
+        state.sServerName = server.host();
+    }
+
+    // Types an account and the preferences into a freshly opened dialog.
+    OptionsDialog* openAndType(const QString& email, const QString& password, bool rememberMe,
+                               bool playSound = false)
+    {
+        OptionsDialog* dialog = open();
+        retype(text(dialog, "Text3"), email);
+        retype(text(dialog, "Text4"), password);
+        if (rememberMe)
+            click(box(dialog, "Check2"));
+        if (playSound)
+            click(box(dialog, "Check1"));
+        return dialog;
+    }
+
+    QString stored(const QString& key) { return settings.Get(key, "<absent>"); }
+
+    DevServer server;
+    MessageBoxAnswerer answerer;
+};
+
+} // namespace
+
+TEST_F(OptionsApplyTest, AnAddressWithoutAtSignIsRefusedBeforeAnyRequest)
+{
+    QPointer<OptionsDialog> dialog = openAndType("jo.example.com", kPassword, true);
+    click(button(dialog, "cmdApply"));
+    ASSERT_EQ(answerer.seen.size(), 1);
+    EXPECT_EQ(answerer.seen[0].title, "Invalid e-mail account");
+    EXPECT_EQ(answerer.seen[0].text,
+              "You must enter a valid e-mail address for your existing mail account.");
+    EXPECT_EQ(answerer.seen[0].icon, QMessageBox::Information);
+    EXPECT_TRUE(button(dialog, "cmdApply")->isEnabled());
+
+    click(button(dialog, "cmdOK"));
+    EXPECT_EQ(answerer.seen.size(), 2);
+    EXPECT_FALSE(closedAndGone(dialog)) << "OK leaves the dialog open";
+    EXPECT_TRUE(dialog->isVisible());
+
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_TRUE(config.settingsBytes().isEmpty());
+    EXPECT_TRUE(log.entries.isEmpty());
+    EXPECT_EQ(state.sUserName, "");
+}
+
+TEST_F(OptionsApplyTest, AnAtSignAloneIsSentToTheServer)
+{
+    OptionsDialog* dialog = openAndType("@", "x", false);
+    click(button(dialog, "cmdApply"));
+    const QStringList requests = server.requests();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0], "/webmail2/library/getMailInfo.asp?VALIDATE=1&EMAIL=%40&PWD=x");
+    ASSERT_EQ(answerer.seen.size(), 1);
+    EXPECT_EQ(answerer.seen[0].title, "Invalid account information");
+}
+
+TEST_F(OptionsApplyTest, ARememberedAccountIsStoredWithThePasswordInTheKeyring)
+{
+    QPointer<OptionsDialog> dialog = openAndType(kAccount, kPassword, true, true);
+    click(button(dialog, "cmdApply"));
+    EXPECT_TRUE(answerer.seen.isEmpty());
+
+    EXPECT_EQ(stored("Username"), kAccount);
+    EXPECT_EQ(stored("Remember me"), "1");
+    EXPECT_EQ(stored("PlaySound"), "1");
+    EXPECT_EQ(stored("ShowPopup"), "1");
+    EXPECT_FALSE(config.settingsBytes().contains(kPassword.toUtf8()));
+    QString secret;
+    ASSERT_EQ(keyring.read("Password", &secret), SecretStore::Status::Ok);
+    EXPECT_EQ(secret, kPassword);
+
+    EXPECT_EQ(state.sUserName, kAccount);
+    EXPECT_EQ(state.sPassword, kPassword);
+    EXPECT_TRUE(state.bPlaySound);
+    EXPECT_TRUE(state.bShowPopup);
+    EXPECT_FALSE(button(dialog, "cmdApply")->isEnabled());
+    EXPECT_TRUE(dialog->isVisible()) << "Apply keeps the dialog open";
+
+    // Cancel keeps what the Apply stored; the next opening shows it.
+    click(button(dialog, "cmdCancel"));
+    ASSERT_TRUE(closedAndGone(dialog));
+    EXPECT_EQ(stored("Username"), kAccount);
+    OptionsDialog* again = open();
+    EXPECT_EQ(text(again, "Text3")->text(), kAccount);
+    EXPECT_EQ(text(again, "Text4")->text(), kPassword);
+    EXPECT_EQ(box(again, "Check2")->checkState(), Qt::Checked);
+    EXPECT_EQ(box(again, "Check1")->checkState(), Qt::Checked);
+}
+
+TEST_F(OptionsApplyTest, AnAccountNotRememberedIsAdoptedAsTypedAndForgottenByTheStore)
+{
+    const QString typed = QStringLiteral(" Ann@Example.com ");
+    server.control("/control/account", {{"email", typed}, {"password", "pw"}});
+    remember(kAccount, kPassword);
+
+    OptionsDialog* dialog = open();
+    retype(text(dialog, "Text3"), typed);
+    retype(text(dialog, "Text4"), "pw");
+    click(box(dialog, "Check2")); // clears "Remember me"
+    click(box(dialog, "Check3")); // no popup
+    click(button(dialog, "cmdOK"));
+    EXPECT_TRUE(answerer.seen.isEmpty());
+
+    for (const char* key : {"Username", "Password", "Remember me"})
+        EXPECT_EQ(stored(key), "<absent>") << key;
+    QString secret;
+    EXPECT_EQ(keyring.read("Password", &secret), SecretStore::Status::NotFound);
+    EXPECT_EQ(stored("PlaySound"), "0");
+    EXPECT_EQ(stored("ShowPopup"), "0");
+    EXPECT_EQ(state.sUserName, typed);
+    EXPECT_EQ(state.sPassword, "pw");
+    EXPECT_FALSE(state.bShowPopup);
+
+    OptionsDialog* again = open();
+    EXPECT_EQ(text(again, "Text3")->text(), "");
+    EXPECT_EQ(text(again, "Text4")->text(), "");
+    EXPECT_EQ(box(again, "Check2")->checkState(), Qt::Unchecked);
+
+    // Deleting keys that are not there is no error, and the next Apply goes through.
+    retype(text(again, "Text3"), typed);
+    retype(text(again, "Text4"), "pw");
+    click(button(again, "cmdApply"));
+    EXPECT_TRUE(answerer.seen.isEmpty());
+    EXPECT_FALSE(button(again, "cmdApply")->isEnabled());
+}
+
+TEST_F(OptionsApplyTest, ARefusedAccountIsReportedAndLoggedOnlyWhenLoggingIsOn)
+{
+    const struct {
+        const char* bLogErrors;
+        bool logged;
+    } cases[] = {{"True", true}, {"1", true}, {"False", false}, {"0", false}, {"maybe", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bLogErrors);
+        state.bLogErrors = QString::fromLatin1(c.bLogErrors);
+        log.entries.clear();
+        answerer.seen.clear();
+        QPointer<OptionsDialog> dialog = openAndType(kAccount, "wrong", true);
+
+        click(button(dialog, "cmdOK"));
+        ASSERT_EQ(answerer.seen.size(), 1);
+        EXPECT_EQ(answerer.seen[0].title, "Invalid account information");
+        EXPECT_EQ(answerer.seen[0].text, kRefused);
+        EXPECT_EQ(answerer.seen[0].icon, QMessageBox::Information);
+        if (c.logged) {
+            ASSERT_EQ(log.entries.size(), 1);
+            EXPECT_EQ(log.entries[0].text, kRefused);
+            EXPECT_FALSE(log.entries[0].whileBoxOpen) << "written once the box is closed";
+        } else {
+            EXPECT_TRUE(log.entries.isEmpty());
+        }
+        EXPECT_FALSE(closedAndGone(dialog));
+        EXPECT_TRUE(button(dialog, "cmdApply")->isEnabled());
+        EXPECT_TRUE(config.settingsBytes().isEmpty());
+        EXPECT_EQ(state.sUserName, "");
+
+        // Pressing Apply again repeats the check.
+        const qsizetype before = server.requests().size();
+        click(button(dialog, "cmdApply"));
+        EXPECT_EQ(server.requests().size(), before + 1);
+        dialog->close();
+    }
+}
+
+TEST_F(OptionsApplyTest, OkWithNothingChangedChecksWithTheServerAndCloses)
+{
+    remember(kAccount, kPassword);
+    QPointer<OptionsDialog> dialog = open();
+    ASSERT_FALSE(button(dialog, "cmdApply")->isEnabled());
+    click(button(dialog, "cmdOK"));
+    const QStringList requests = server.requests();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_TRUE(
+        requests[0].startsWith("/webmail2/library/getMailInfo.asp?VALIDATE=1&EMAIL=jo%40example"))
+        << requests[0].toStdString();
+    EXPECT_TRUE(closedAndGone(dialog));
+    EXPECT_EQ(state.sUserName, kAccount);
+}
+
+TEST_F(OptionsApplyTest, AnEmptyPasswordBoxStandsForTheAdoptedPassword)
+{
+    state.sPassword = kPassword;
+    OptionsDialog* dialog = openAndType(kAccount, "", true);
+    click(button(dialog, "cmdApply"));
+    EXPECT_TRUE(answerer.seen.isEmpty()) << "checked with the adopted password";
+    EXPECT_EQ(state.sPassword, "");
+    QString secret = "unread";
+    ASSERT_EQ(keyring.read("Password", &secret), SecretStore::Status::Ok);
+    EXPECT_EQ(secret, "");
+}
+
+TEST_F(OptionsApplyTest, AnUnreachableServerCountsAsValid)
+{
+    state.sServerName = "127.0.0.1:1";
+    OptionsDialog* dialog = openAndType(kAccount, "anything", true);
+    click(button(dialog, "cmdApply"));
+    EXPECT_TRUE(answerer.seen.isEmpty());
+    ASSERT_FALSE(host.icons.isEmpty());
+    EXPECT_EQ(host.icons.last(), TrayPicture::CheckFailed);
+    EXPECT_EQ(stored("Username"), kAccount);
+    EXPECT_EQ(stored("Remember me"), "1");
+    EXPECT_EQ(state.sUserName, kAccount);
+    EXPECT_EQ(state.sPassword, "anything");
+    EXPECT_FALSE(button(dialog, "cmdApply")->isEnabled());
+}
+
+TEST_F(OptionsApplyTest, WithoutAKeyringNoPartOfTheAccountIsStoredInTheClear)
+{
+    FakeSecretStore noKeyring;
+    noKeyring.failWith = SecretStore::Status::Unavailable;
+    SettingsStore store(noKeyring, config.settingsPath());
+    MailChecker checkerWithoutKeyring(state, store, host, log, sound, http);
+    config.writeSettings("[Mail%20Notification]\nUsername=old@example.com\nPassword=old\n"
+                         "Remember%20me=1\n");
+
+    QPointer<OptionsDialog> dialog = open(store, checkerWithoutKeyring, nullptr);
+    retype(text(dialog, "Text3"), kAccount);
+    retype(text(dialog, "Text4"), kPassword);
+    click(box(dialog, "Check1"));
+    click(button(dialog, "cmdOK"));
+
+    ASSERT_EQ(answerer.seen.size(), 1);
+    EXPECT_EQ(answerer.seen[0].icon, QMessageBox::Warning);
+    EXPECT_TRUE(answerer.seen[0].text.contains("could not be stored safely"))
+        << answerer.seen[0].text.toStdString();
+    EXPECT_TRUE(closedAndGone(dialog)) << "the account is in use for this run";
+
+    const QByteArray file = config.settingsBytes();
+    EXPECT_FALSE(file.contains(kPassword.toUtf8()));
+    EXPECT_FALSE(file.contains(kAccount.toUtf8()));
+    EXPECT_EQ(store.Get("Username", ""), "old@example.com");
+    EXPECT_EQ(store.GetProtected("Password", ""), "old");
+    EXPECT_EQ(store.Get("Remember me", ""), "1");
+    EXPECT_EQ(store.Get("PlaySound", ""), "1");
+    EXPECT_EQ(state.sUserName, kAccount);
+    EXPECT_EQ(state.sPassword, kPassword);
+}

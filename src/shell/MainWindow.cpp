@@ -61,7 +61,8 @@ bool setCheckFromText(QCheckBox* box, const QString& text)
 
 MainWindow::MainWindow(Services services)
     : m_services(std::move(services)), m_checker(m_services.state, m_services.settings, *this,
-                                                 m_services.log, m_services.sound, m_services.http)
+                                                 m_services.log, m_services.sound, m_services.http),
+      m_inbox(m_services.state, this)
 {
     setObjectName(QStringLiteral("frmMain"));
     m_timer1.setObjectName(QStringLiteral("Timer1"));
@@ -390,5 +391,5 @@ void MainWindow::openOptions()
 
 void MainWindow::openInbox()
 {
-    // The inbox launcher lands with its own part of the program.
+    m_inbox.OpenInbox();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/InboxLauncher.h"
 #include "options/OptionsDialog.h"
 #include "shell/Services.h"
 #include "status/CheckHost.h"
@@ -71,6 +72,7 @@ private:
 
     Services m_services;
     MailChecker m_checker;
+    InboxLauncher m_inbox;
     bool m_loaded = false;
     bool m_loading = false;
     bool m_placed = false;

@@ -78,14 +78,12 @@ TEST(EndToEnd, TheTrayIconOpensTheWindowAndItsMenuAndExitRemovesIt)
 
 TEST(EndToEnd, TheServersShutdownOrderEndsTheProgram)
 {
+    // Any text is an order, "False" too; it comes with the start-up check's answer.
     std::unique_ptr<DevServer> server(serverWithAccount());
-    ProgramUnderTest program(settingsFor(*server, "Update%20On=1\nUpdate%20Delay=1\n"));
-    program.start();
-    ASSERT_TRUE(Desktop::waitFor([&] { return !program.trayIconWindow().isEmpty(); }));
-
-    // The order arrives with the next timed check, a minute later.
     server->control("/control/push", {{"bShutDown", "False"}});
-    ASSERT_TRUE(program.waitForExit(90000));
+    ProgramUnderTest program(settingsFor(*server));
+    program.start();
+    ASSERT_TRUE(program.waitForExit());
     EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.process().exitCode(), 0);
 }

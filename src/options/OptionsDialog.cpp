@@ -127,9 +127,12 @@ OptionsDialog::OptionsDialog(GlobalVar& state, SettingsStore& settings, MailChec
     winId();
     windowHandle()->installEventFilter(this);
 
-    // A dialog transient for the main window stays out of the task bar.
-    if (m_mainWindow && m_mainWindow->windowHandle())
+    // A dialog transient for the main window stays out of the task bar, hidden as that window
+    // mostly is.
+    if (m_mainWindow) {
+        m_mainWindow->winId();
         windowHandle()->setTransientParent(m_mainWindow->windowHandle());
+    }
 
     load();
 }

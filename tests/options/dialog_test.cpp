@@ -235,7 +235,9 @@ TEST_F(OptionsDialogTest, TheMainWindowTakesNoInputWhileTheDialogIsOpen)
     QPointer<OptionsDialog> dialog = open(&mainWindow);
     EXPECT_FALSE(mainWindow.isEnabled());
     EXPECT_TRUE(dialog->isEnabled());
-    EXPECT_NE(dialog->focusWidget(), nullptr) << "the dialog takes the keyboard focus";
+    ASSERT_NE(dialog->focusWidget(), nullptr) << "the dialog takes the keyboard focus";
+    EXPECT_EQ(dialog->focusWidget()->objectName(), "tbsOptions");
+    EXPECT_EQ(dialog->windowHandle()->transientParent(), mainWindow.windowHandle());
     dialog->close();
     EXPECT_TRUE(mainWindow.isEnabled());
     EXPECT_TRUE(closedAndGone(dialog));

@@ -57,11 +57,11 @@ const QString kEncodedEmail = QStringLiteral("jo%2Edoe%40ex%2Etest");
 const QString kEncodedPassword = QStringLiteral("p+w%26%E9");
 const QString kStatusPath = QStringLiteral("/webmail2/library/getMailInfo.asp?");
 
-CurlHttpGetter::Limits quickLimits()
+// For the time-out case only: every other check has the program's own, generous limits.
+CurlHttpGetter::Limits impatient()
 {
     CurlHttpGetter::Limits limits;
-    limits.connectSeconds = 5;
-    limits.transferSeconds = 2;
+    limits.transferSeconds = 1;
     return limits;
 }
 
@@ -108,7 +108,7 @@ protected:
     void fault(const QString& kind)
     {
         server.control(QStringLiteral("/control/fault"),
-                       {{QStringLiteral("kind"), kind}, {QStringLiteral("seconds"), "4"}});
+                       {{QStringLiteral("kind"), kind}, {QStringLiteral("seconds"), "8"}});
     }
     QString lastRequest()
     {
@@ -124,7 +124,7 @@ protected:
     RecordingHost host;
     RecordingLog log;
     CountingSound sound;
-    CurlHttpGetter http{quickLimits()};
+    CurlHttpGetter http;
     MailChecker checker{state, settings, host, log, sound, http};
 };
 
@@ -209,7 +209,7 @@ TEST_F(CheckTest, EveryFailureSetsTheFailedIconFirst)
     const FailureCase cases[] = {
         {"500", StatusDocument::kHttpError, "HTTP status 500"},
         {"malformed", StatusDocument::kSyntaxError, nullptr},
-        {"delay", StatusDocument::kTimedOut, "Connection timed out after 2 s"},
+        {"delay", StatusDocument::kTimedOut, "Connection timed out after 1 s"},
         {"drop", StatusDocument::kTransferFailed,
          "The server closed the connection without an answer"},
         {"oversize", StatusDocument::kTooLarge, "The answer is larger than 1048576 bytes"},
@@ -217,8 +217,11 @@ TEST_F(CheckTest, EveryFailureSetsTheFailedIconFirst)
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.kind);
         fault(QLatin1String(c.kind));
+        CurlHttpGetter impatientHttp(impatient());
+        MailChecker impatientChecker(state, settings, host, log, sound, impatientHttp);
+        MailChecker& check = QLatin1String(c.kind) == "delay" ? impatientChecker : checker;
         for (bool validating : {false, true})
-            EXPECT_TRUE(checker.CheckMail(QString(), QString(), validating));
+            EXPECT_TRUE(check.CheckMail(QString(), QString(), validating));
 
         ASSERT_EQ(log.entries.size(), 2);
         const QString entry = log.entries.takeFirst();

@@ -242,6 +242,22 @@ TEST_F(CheckTest, EveryFailureSetsTheFailedIconFirst)
     EXPECT_TRUE(config.settingsBytes().isEmpty());
 }
 
+TEST_F(CheckTest, FollowsAFewRedirects)
+{
+    server.control(QStringLiteral("/control/fault"), {{"kind", "redirect"}, {"hops", "3"}});
+    EXPECT_FALSE(checker.CheckMail(QString(), QStringLiteral("wrong"), true));
+    EXPECT_EQ(server.requests().size(), 4);
+    EXPECT_TRUE(host.calls.isEmpty());
+
+    server.control(QStringLiteral("/control/fault"), {{"kind", "redirect"}, {"hops", "4"}});
+    EXPECT_TRUE(checker.CheckMail(QString(), QStringLiteral("wrong"), true));
+    EXPECT_EQ(host.take(), QStringList({"icon:CheckFailed",
+                                        "tip:XML Error: The server redirected too many times"}));
+    ASSERT_EQ(log.entries.size(), 1);
+    EXPECT_TRUE(log.entries.first().contains(
+        QStringLiteral("errorCode:%1").arg(StatusDocument::kTransferFailed)));
+}
+
 TEST_F(CheckTest, AnUnreachableServerIsNeverLogged)
 {
     fault(QStringLiteral("404"));

@@ -50,6 +50,18 @@ TEST(GetNodeValue, ReadsFieldsOfTheFirstRecord)
         EXPECT_EQ(fieldOf(c.xml, c.name).toStdString(), c.expected) << c.xml;
 }
 
+TEST(GetNodeValue, HonoursTheDeclaredEncoding)
+{
+    EXPECT_EQ(
+        fieldOf("<?xml version=\"1.0\" encoding=\"windows-1252\"?><r><a><x>\xE9\x80</x></a></r>",
+                "x"),
+        QStringLiteral("é€"));
+    EXPECT_EQ(
+        fieldOf("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><a><x>\xE9</x></a></r>", "x"),
+        QStringLiteral("é"));
+    EXPECT_EQ(fieldOf("<r><a><x>\xC3\xA9</x></a></r>", "x"), QStringLiteral("é"));
+}
+
 TEST(GetNodeValue, IndentationFormsNoNodes)
 {
     const QByteArray indented = "<?xml version=\"1.0\"?>\r\n<r>\r\n  <a>\r\n    <p>1</p>\r\n"

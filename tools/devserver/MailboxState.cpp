@@ -47,7 +47,7 @@ void MailboxState::reset()
         m_accounts[email] = Account{password, "0", std::nullopt};
     m_pushed.clear();
     m_fault = Fault::None;
-    m_delaySeconds = 0;
+    m_faultAmount = 0;
     m_answer.reset();
     m_requests.clear();
 }
@@ -102,11 +102,11 @@ void MailboxState::setPushed(const std::map<std::string, std::string>& fields)
     }
 }
 
-void MailboxState::setFault(Fault fault, int delaySeconds)
+void MailboxState::setFault(Fault fault, int amount)
 {
     std::lock_guard lock(m_mutex);
     m_fault = fault;
-    m_delaySeconds = delaySeconds;
+    m_faultAmount = amount;
 }
 
 void MailboxState::setAnswer(const std::string& xml)
@@ -130,10 +130,10 @@ std::string MailboxState::requests() const
     return out;
 }
 
-MailboxState::Fault MailboxState::fault(int* delaySeconds) const
+MailboxState::Fault MailboxState::fault(int* amount) const
 {
     std::lock_guard lock(m_mutex);
-    *delaySeconds = m_delaySeconds;
+    *amount = m_faultAmount;
     return m_fault;
 }
 

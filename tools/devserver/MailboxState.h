@@ -12,7 +12,8 @@
 class MailboxState
 {
 public:
-    enum class Fault { None, Delay, Drop, NotFound, ServerError, Malformed, Oversize };
+    // A fault's amount: seconds for Delay, hops for Redirect.
+    enum class Fault { None, Delay, Drop, NotFound, ServerError, Malformed, Oversize, Redirect };
 
     struct Account {
         std::string password;
@@ -31,13 +32,13 @@ public:
     // Grows the account's count by one and dates it now; for the demo account.
     void addOneMail(const std::string& email, const std::string& date);
     void setPushed(const std::map<std::string, std::string>& fields);
-    void setFault(Fault fault, int delaySeconds);
+    void setFault(Fault fault, int amount);
     void setAnswer(const std::string& xml);
 
     void recordRequest(const std::string& target);
     std::string requests() const;
 
-    Fault fault(int* delaySeconds) const;
+    Fault fault(int* amount) const;
     // The status page's XML for one query.
     std::string statusAnswer(const std::string& email, const std::string& password,
                              bool validating) const;
@@ -48,7 +49,7 @@ private:
     std::map<std::string, Account> m_accounts;
     std::vector<std::pair<std::string, std::string>> m_pushed;
     Fault m_fault = Fault::None;
-    int m_delaySeconds = 0;
+    int m_faultAmount = 0;
     std::optional<std::string> m_answer;
     std::vector<std::string> m_requests;
 };

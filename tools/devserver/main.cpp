@@ -180,8 +180,8 @@ std::string usDate(const QDateTime& when)
 void serveStatus(MailboxState& state, const httplib::Request& req, httplib::Response& res)
 {
     state.recordRequest(req.target);
-    int delaySeconds = 0;
-    const MailboxState::Fault fault = state.fault(&delaySeconds);
+    int amount = 0;
+    const MailboxState::Fault fault = state.fault(&amount);
 
     const Fields query = parseForm(queryOf(req.target));
     const std::string email = fromWindows1252(field(query, "EMAIL").value_or(""));
@@ -192,7 +192,7 @@ void serveStatus(MailboxState& state, const httplib::Request& req, httplib::Resp
     case MailboxState::Fault::None:
         break;
     case MailboxState::Fault::Delay:
-        std::this_thread::sleep_for(std::chrono::seconds(delaySeconds));
+        std::this_thread::sleep_for(std::chrono::seconds(amount));
         break;
     case MailboxState::Fault::Drop:
         dropConnection(req);
@@ -211,6 +211,16 @@ void serveStatus(MailboxState& state, const httplib::Request& req, httplib::Resp
                         "    <iMailCount>1</iMailCount>\n  </acount>\n</mailinfo>\n",
                         "text/xml");
         return;
+    case MailboxState::Fault::Redirect: {
+        // Each hop adds "&hop=N" to the address; the last one is answered as usual.
+        const int hop = std::atoi(field(query, "hop").value_or("0").c_str());
+        if (hop < amount) {
+            const std::string base = req.target.substr(0, req.target.find("&hop="));
+            res.set_redirect(base + "&hop=" + std::to_string(hop + 1), 302);
+            return;
+        }
+        break;
+    }
     case MailboxState::Fault::Oversize: {
         // Well-formed, so only its size can make a client refuse it.
         const std::string head = "<?xml version=\"1.0\"?>\n<mailinfo><!-- ";
@@ -287,19 +297,22 @@ void setupControl(httplib::Server& server, MailboxState& state)
             {"500", MailboxState::Fault::ServerError},
             {"malformed", MailboxState::Fault::Malformed},
             {"oversize", MailboxState::Fault::Oversize},
+            {"redirect", MailboxState::Fault::Redirect},
         };
         const Fields f = controlFields(req);
         auto kind = kinds.find(field(f, "kind").value_or(""));
         if (kind == kinds.end())
-            return badRequest(res,
-                              "kind must be none, delay, drop, 404, 500, malformed or oversize");
-        int seconds = 5;
+            return badRequest(
+                res, "kind must be none, delay, drop, 404, 500, malformed, oversize or redirect");
+        int amount = 0;
         try {
-            seconds = std::stoi(field(f, "seconds").value_or("5"));
+            amount = kind->second == MailboxState::Fault::Redirect
+                         ? std::stoi(field(f, "hops").value_or("1"))
+                         : std::stoi(field(f, "seconds").value_or("5"));
         } catch (...) {
-            return badRequest(res, "seconds must be a whole number");
+            return badRequest(res, "seconds and hops are whole numbers");
         }
-        state.setFault(kind->second, seconds);
+        state.setFault(kind->second, amount);
         res.set_content("ok\n", "text/plain");
     });
     server.Post("/control/answer", [&](const httplib::Request& req, httplib::Response& res) {

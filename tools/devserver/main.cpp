@@ -222,25 +222,23 @@ void serveStatus(MailboxState& state, const httplib::Request& req, httplib::Resp
         break;
     }
     case MailboxState::Fault::Oversize: {
-        // Well-formed, so only its size can make a client refuse it.
-        const std::string head = "<?xml version=\"1.0\"?>\n<mailinfo><!-- ";
-        const std::string tail = " --></mailinfo>\n";
-        constexpr size_t kPadding = 2 * 1024 * 1024;
-        res.set_content_provider(
-            head.size() + kPadding + tail.size(), "text/xml",
-            [head, tail](size_t offset, size_t length, httplib::DataSink& sink) {
-                std::string chunk;
-                const size_t end = offset + std::min<size_t>(length, 64 * 1024);
-                for (size_t i = offset; i < end; ++i) {
-                    if (i < head.size())
-                        chunk += head[i];
-                    else if (i < head.size() + kPadding)
-                        chunk += 'x';
-                    else
-                        chunk += tail[i - head.size() - kPadding];
-                }
+        // Well-formed, and sent in chunks with no length given, so only the count of bytes
+        // received can make a client refuse it.
+        res.set_chunked_content_provider("text/xml", [](size_t offset, httplib::DataSink& sink) {
+            constexpr size_t kPadding = 2 * 1024 * 1024;
+            if (offset == 0) {
+                const std::string head = "<?xml version=\"1.0\"?>\n<mailinfo><!-- ";
+                return sink.write(head.data(), head.size());
+            }
+            if (offset < kPadding) {
+                const std::string chunk(64 * 1024, 'x');
                 return sink.write(chunk.data(), chunk.size());
-            });
+            }
+            const std::string tail = " --></mailinfo>\n";
+            sink.write(tail.data(), tail.size());
+            sink.done();
+            return true;
+        });
         return;
     }
     }

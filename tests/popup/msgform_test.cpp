@@ -1,0 +1,259 @@
+#include "popup/MsgForm.h"
+#include "popup/PopupAnnouncer.h"
+#include "settings/GlobalVar.h"
+#include "shell/Twips.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+// The window's place as the X server has it.
+QRect xGeometry(const QWidget* window)
+{
+    QProcess xwininfo;
+    xwininfo.start("xwininfo", {"-id", QString::number(window->winId())});
+    xwininfo.waitForFinished();
+    const QString info = QString::fromUtf8(xwininfo.readAllStandardOutput());
+    auto field = [&](const char* name) {
+        const QRegularExpression re(QString(name) + R"(:\s+(-?\d+))");
+        return re.match(info).captured(1).toInt();
+    };
+    return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
+                 field("Height"));
+}
+
+void xdotool(const QStringList& arguments)
+{
+    QProcess::execute("xdotool", arguments);
+}
+
+// Gives a window the focus the way a window manager does on a click.
+void focusAsWindowManager(const QWidget* window)
+{
+    xdotool({"windowfocus", "--sync", QString::number(window->winId())});
+}
+
+void movePointer(QPoint global)
+{
+    xdotool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
+}
+
+// Counts the releases the box has seen, so a test knows its click was handled.
+struct ReleaseCounter : QObject {
+    int releases = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease)
+            ++releases;
+        return false;
+    }
+};
+
+class MsgFormTest : public ::testing::Test
+{
+protected:
+    MsgFormTest() { state.sMailMessage = "You have 3 new messages."; }
+    // A test that stops early leaves no popup behind for the next.
+    ~MsgFormTest() override { qDeleteAll(forms); }
+
+    // A popup loaded and shown the way a check does it, with every slide step recorded.
+    MsgForm* showPopup()
+    {
+        auto* form = new MsgForm(state, [this] { ++inboxOpenings; });
+        forms.append(form);
+        form->setStepObserver([this, form](int height) {
+            heights.append(height);
+            bottoms.append(form->geometry().y() + form->geometry().height());
+            // What the screen shows halfway up the first slide.
+            if (height == 1000 && midSlide.isNull())
+                midSlide = QGuiApplication::primaryScreen()
+                               ->grabWindow(0, form->x(), form->y(), form->width(), form->height())
+                               .toImage();
+        });
+        form->load();
+        form->present();
+        return form;
+    }
+
+    // A point of the notice box in its twips, on the screen.
+    static QPoint onScreen(const MsgForm* form, double x, double y)
+    {
+        const QWidget* box = form->picture();
+        return box->mapToGlobal(box->contentsRect().topLeft() +
+                                QPoint(int(x / Twips::perPixelX()), int(y / Twips::perPixelY())));
+    }
+
+    GlobalVar state;
+    int inboxOpenings = 0;
+    QList<int> heights;
+    QList<int> bottoms;
+    QImage midSlide;
+    QList<QPointer<MsgForm>> forms;
+};
+
+bool waitUntilClosed(const QPointer<MsgForm>& form)
+{
+    return QTest::qWaitFor([&] { return form.isNull(); }, 20000);
+}
+
+} // namespace
+
+TEST_F(MsgFormTest, SlidesUpInTheWorkAreasCornerOpensTheInboxFromItsTextAndClosesByItself)
+{
+    const QRect workArea = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_EQ(workArea, QRect(0, 0, 1280, 776)) << "the test desktop leaves a 24 px panel";
+    ASSERT_EQ(Twips::perPixelX(), 15);
+    ASSERT_EQ(Twips::perPixelY(), 15);
+
+    QPointer<MsgForm> form = showPopup();
+    EXPECT_EQ(heights, (QList<int>{0, 200, 400, 600, 800, 1000, 1200, 1400, 1600, 1800, 2000}));
+    // The bottom edge stays 100 twips above the work area's: 11540 twips, pixel 769.
+    for (int i = 1; i < bottoms.size(); ++i)
+        EXPECT_EQ(bottoms[i], 769) << heights[i];
+
+    // Left 16600 twips, top 11540 - 2000, 2500 x 2000 twips.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    EXPECT_EQ(xGeometry(form), QRect(1107, 636, 167, 133));
+    EXPECT_EQ(form->picture()->geometry(), QRect(0, 0, 166, 133));
+    QProcess xprop;
+    xprop.start("xprop", {"-id", QString::number(form->winId()), "_NET_WM_STATE"});
+    xprop.waitForFinished();
+    const QByteArray states = xprop.readAllStandardOutput();
+    EXPECT_TRUE(states.contains("_NET_WM_STATE_SKIP_TASKBAR")) << states.constData();
+    EXPECT_TRUE(states.contains("_NET_WM_STATE_ABOVE")) << states.constData();
+
+    // The slide is seen as it happens: halfway up, the top of the notice box is on the screen.
+    ASSERT_FALSE(midSlide.isNull());
+    EXPECT_EQ(midSlide.pixelColor(midSlide.width() / 2, 10),
+              form->picture()->palette().color(QPalette::Button));
+
+    QTest::qWait(300);
+    const QString shot = QDir::current().absoluteFilePath("popup-shown.png");
+    QProcess::execute("import", {"-window", "root", shot});
+    EXPECT_TRUE(QFile::exists(shot));
+
+    ReleaseCounter counter;
+    form->picture()->installEventFilter(&counter);
+    const PopupGeometry::TextRect text = form->textRect();
+    EXPECT_EQ(text.top, 440);
+
+    // Above the text: nothing.
+    movePointer(onScreen(form, (text.left + text.right) / 2, 200));
+    xdotool({"click", "1"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counter.releases == 1; }, 5000));
+    EXPECT_EQ(inboxOpenings, 0);
+
+    // On the text: the inbox, and the popup stays.
+    movePointer(onScreen(form, (text.left + text.right) / 2, (text.top + text.bottom) / 2));
+    xdotool({"click", "1"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counter.releases == 2; }, 5000));
+    EXPECT_EQ(inboxOpenings, 1);
+    EXPECT_TRUE(form->isVisible());
+
+    // Pressed on the text and dragged off to the left edge of the screen: the pointer is still
+    // followed, and letting go out there is no click.
+    xdotool({"mousedown", "1"});
+    movePointer(QPoint(0, onScreen(form, 0, text.top).y()));
+    xdotool({"mouseup", "1"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counter.releases == 3; }, 5000));
+    EXPECT_EQ(
+        form->keptPointer().x(),
+        PopupGeometry::keptCoordinate(
+            -form->picture()->mapToGlobal(form->picture()->contentsRect().topLeft()).x() * 15.0));
+    EXPECT_EQ(inboxOpenings, 1);
+
+    ASSERT_TRUE(waitUntilClosed(form));
+    EXPECT_EQ(heights,
+              (QList<int>{0,    200,  400,  600,  800,  1000, 1200, 1400, 1600, 1800, 2000,
+                          2010, 1810, 1610, 1410, 1210, 1010, 810,  610,  410,  210,  10}));
+    for (int i = 1; i < bottoms.size(); ++i)
+        EXPECT_EQ(bottoms[i], 769) << heights[i];
+}
+
+TEST_F(MsgFormTest, ActivationFromAnotherOfTheProgramsWindowsReplaysTheSlide)
+{
+    QWidget mainWindow;
+    mainWindow.setGeometry(100, 100, 300, 200);
+    mainWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
+    mainWindow.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWindow));
+
+    QPointer<MsgForm> form = showPopup();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    EXPECT_EQ(heights.size(), 11);
+
+    // From the main window to the popup: it slides up again from 0.
+    focusAsWindowManager(form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    EXPECT_EQ(heights.size(), 22);
+    EXPECT_EQ(heights.mid(11), heights.mid(0, 11));
+
+    // Another application in between: no activation of the program's own.
+    QProcess otherApplication;
+    otherApplication.start("xev", {"-geometry", "200x100+50+50"});
+    QProcess search;
+    search.start("xdotool", {"search", "--sync", "--onlyvisible", "--name", "Event Tester"});
+    search.waitForFinished();
+    const QString other = QString::fromUtf8(search.readAllStandardOutput()).split('\n').first();
+    ASSERT_FALSE(other.isEmpty());
+    xdotool({"windowfocus", "--sync", other});
+    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::focusWindow() == nullptr; }, 5000));
+    focusAsWindowManager(form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    EXPECT_EQ(heights.size(), 22);
+
+    otherApplication.kill();
+    otherApplication.waitForFinished();
+
+    ASSERT_TRUE(waitUntilClosed(form));
+    EXPECT_EQ(heights.size(), 33);
+}
+
+TEST_F(MsgFormTest, ASecondAnnouncementBringsBackThePopupWithItsFirstNotice)
+{
+    int openings = 0;
+    PopupAnnouncer announcer(state, [&] { ++openings; });
+    announcer.announce();
+    QPointer<MsgForm> first = announcer.popup();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(first));
+    const PopupGeometry::TextRect firstText = first->textRect();
+    const QImage firstLook = first->picture()->grab().toImage();
+    int steps = 0;
+    first->setStepObserver([&](int) { ++steps; });
+
+    state.sMailMessage = "You have 1234567 new messages.";
+    announcer.announce();
+    EXPECT_EQ(announcer.popup(), first);
+    EXPECT_EQ(first->textRect(), firstText);
+    EXPECT_EQ(first->picture()->grab().toImage(), firstLook);
+    // No other window of the program was active: the popup just stays where it is.
+    EXPECT_EQ(steps, 0);
+
+    // Announced while the user works in another window of the program: it slides up again.
+    QWidget mainWindow;
+    mainWindow.setGeometry(100, 100, 300, 200);
+    mainWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
+    mainWindow.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWindow));
+    announcer.announce();
+    EXPECT_EQ(steps, 11);
+
+    // Once it has closed, the next announcement loads a new one with the notice of the day.
+    ASSERT_TRUE(waitUntilClosed(first));
+    EXPECT_EQ(announcer.popup(), nullptr);
+    announcer.announce();
+    ASSERT_TRUE(announcer.popup());
+    EXPECT_GT(announcer.popup()->textRect().right - announcer.popup()->textRect().left,
+              firstText.right - firstText.left);
+    EXPECT_EQ(openings, 0);
+}

@@ -107,8 +107,7 @@ TEST(InboxLaunch, TheBrowserGetsTheTimeOfTheUsersLastInputAndNoStaleToken)
     window.setGeometry(100, 100, 120, 80);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QProcess::execute("xdotool", {"mousemove", "--sync", "150", "130", "click", "1"});
-    struct PressTime : QObject {
+    struct ReleaseTime : QObject {
         quint64 time = 0;
         bool eventFilter(QObject*, QEvent* event) override
         {
@@ -116,12 +115,15 @@ TEST(InboxLaunch, TheBrowserGetsTheTimeOfTheUsersLastInputAndNoStaleToken)
                 time = static_cast<QInputEvent*>(event)->timestamp();
             return false;
         }
-    } press;
-    window.installEventFilter(&press);
-    QTRY_VERIFY_WITH_TIMEOUT(press.time != 0, 10000);
+    } release;
+    window.installEventFilter(&release);
+    const QPoint centre = window.mapToGlobal(window.rect().center());
+    QProcess::execute("xdotool", {"mousemove", "--sync", QString::number(centre.x()),
+                                  QString::number(centre.y()), "click", "1"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return release.time != 0; }, 10000));
 
     launch = launchWith([&] { launcher.OpenInbox(); });
     EXPECT_TRUE(launch.startupId.startsWith("ostrel-notifier-")) << launch.startupId.constData();
-    EXPECT_TRUE(launch.startupId.endsWith("_TIME" + QByteArray::number(press.time)))
+    EXPECT_TRUE(launch.startupId.endsWith("_TIME" + QByteArray::number(release.time)))
         << launch.startupId.constData();
 }

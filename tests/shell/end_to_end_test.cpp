@@ -51,26 +51,11 @@ TEST(EndToEnd, TheTrayIconOpensTheWindowAndItsMenuAndExitRemovesIt)
 
     const QStringList before = Desktop::visibleWindowsOf(program.pid());
     Desktop::xdotool({"mousemove", "--window", icon, "11", "11", "click", "3"});
-    QStringList menus;
-    Desktop::waitFor([&] {
-        menus.clear();
-        for (const QString& w : Desktop::visibleWindowsOf(program.pid()))
-            if (!before.contains(w))
-                menus << w;
-        return !menus.isEmpty();
-    });
-    QTest::qWait(300);
-    menus.clear();
-    for (const QString& w : Desktop::visibleWindowsOf(program.pid()))
-        if (!before.contains(w))
-            menus << w;
+    const QStringList menus = program.newWindowsSince(before);
     ASSERT_EQ(menus.size(), 1) << "one right click opens one menu";
     Desktop::screenshot("tray-menu");
 
-    // "Exit" is the last of the menu's three items.
-    const QRect menu = Desktop::windowGeometry(menus.first());
-    Desktop::xdotool({"mousemove", QString::number(menu.center().x()),
-                      QString::number(menu.bottom() - menu.height() / 6), "click", "1"});
+    ProgramUnderTest::chooseLastOfThreeItems(menus.first()); // "Exit"
     ASSERT_TRUE(program.waitForExit());
     EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.process().exitCode(), 0);

@@ -3,6 +3,7 @@
 #include "support/Desktop.h"
 
 #include <QProcessEnvironment>
+#include <QTest>
 
 ProgramUnderTest::ProgramUnderTest(const QByteArray& settingsIni)
 {
@@ -52,4 +53,28 @@ bool ProgramUnderTest::waitForExit(int timeoutMs)
 {
     return Desktop::waitFor([this] { return m_process.state() == QProcess::NotRunning; },
                             timeoutMs);
+}
+
+QStringList ProgramUnderTest::newWindowsSince(const QStringList& before) const
+{
+    QStringList added;
+    const auto collect = [&] {
+        added.clear();
+        for (const QString& window : Desktop::visibleWindowsOf(m_process.processId()))
+            if (!before.contains(window))
+                added << window;
+        return !added.isEmpty();
+    };
+    if (Desktop::waitFor(collect)) {
+        QTest::qWait(300); // a second menu would open right after the first
+        collect();
+    }
+    return added;
+}
+
+void ProgramUnderTest::chooseLastOfThreeItems(const QString& menuWindow)
+{
+    const QRect menu = Desktop::windowGeometry(menuWindow);
+    Desktop::xdotool({"mousemove", QString::number(menu.center().x()),
+                      QString::number(menu.bottom() - menu.height() / 6), "click", "1"});
 }

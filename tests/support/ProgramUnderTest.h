@@ -23,6 +23,11 @@ public:
     QString trayIconWindow() const;
     // A visible window of the program with this title; empty when there is none.
     QString windowNamed(const QString& title) const;
+    // The program's windows that showed up since `before` was taken, once they have settled:
+    // after a right click on the icon, the menus it opened.
+    QStringList newWindowsSince(const QStringList& before) const;
+    // Clicks the last of the three items of a menu window ("Exit" in the tray menu).
+    static void chooseLastOfThreeItems(const QString& menuWindow);
     // Waits for the process to end; false when it still runs after `timeoutMs`.
     bool waitForExit(int timeoutMs = 10000);
 

@@ -93,21 +93,11 @@ TEST(StatusNotifierItem, ActivateOpensTheWindowAndContextMenuOpensTheTrayMenu)
 
     const QStringList before = Desktop::visibleWindowsOf(program.pid());
     icon.call("ContextMenu", 640, 10);
-    QStringList menus;
-    Desktop::waitFor([&] {
-        menus.clear();
-        for (const QString& w : Desktop::visibleWindowsOf(program.pid()))
-            if (!before.contains(w))
-                menus << w;
-        return !menus.isEmpty();
-    });
-    QTest::qWait(300);
+    const QStringList menus = program.newWindowsSince(before);
     ASSERT_EQ(menus.size(), 1) << "ContextMenu opens the tray menu, and only it";
     Desktop::screenshot("status-notifier-menu");
 
-    const QRect menu = Desktop::windowGeometry(menus.first());
-    Desktop::xdotool({"mousemove", QString::number(menu.center().x()),
-                      QString::number(menu.bottom() - menu.height() / 6), "click", "1"});
+    ProgramUnderTest::chooseLastOfThreeItems(menus.first()); // "Exit"
     ASSERT_TRUE(program.waitForExit());
     EXPECT_EQ(program.process().exitCode(), 0);
     EXPECT_TRUE(Desktop::waitFor([] {

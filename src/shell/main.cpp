@@ -16,7 +16,6 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ostrel-notifier"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Ostrel Mail Check"));
     QApplication::setDesktopFileName(QStringLiteral("ostrel-notifier"));
     // The program lives in the tray: closing its windows never ends it.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -24,6 +24,8 @@ MsgForm::MsgForm(const GlobalVar& state, std::function<void()> openInbox)
       m_state(state), m_openInbox(std::move(openInbox))
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // Closing itself must never end the program, whatever else is open.
+    setAttribute(Qt::WA_QuitOnClose, false);
     // The popup comes up while the user works elsewhere: it must not take the keyboard away.
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(QStringLiteral("Form1"));

@@ -53,8 +53,16 @@ public:
               "[Desktop Entry]\nType=Application\nName=Fake Browser\nExec=" + program.toUtf8() +
                   " %u\nMimeType=" + type + ";\n" +
                   (kind == Kind::BrokenProgram ? "Path=/nonexistent/directory\n" : ""));
-        write(root + "/config/mimeapps.list",
-              "[Default Applications]\n" + type + "=fake-browser.desktop\n");
+        m_type = type;
+        writeAssociations(root + "/config");
+    }
+
+    // Makes the stand-in the default in another configuration folder too, such as the one of
+    // a program started with an XDG_CONFIG_HOME of its own.
+    void writeAssociations(const QString& configDir) const
+    {
+        write(configDir + "/mimeapps.list",
+              "[Default Applications]\n" + m_type + "=fake-browser.desktop\n");
     }
 
     QString launchesDir() const { return m_dir.path() + "/launches"; }
@@ -99,4 +107,5 @@ private:
     }
 
     QTemporaryDir m_dir;
+    QByteArray m_type;
 };

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "popup/MsgForm.h"
+
 #include <QPointer>
 
 #include <functional>
 
 struct GlobalVar;
-class MsgForm;
 
 // Raises the new-mail popup when a check announces mail. A popup still up is brought back with
 // the notice it was loaded with; otherwise a new one is loaded with the current notice.

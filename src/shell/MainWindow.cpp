@@ -62,7 +62,7 @@ bool setCheckFromText(QCheckBox* box, const QString& text)
 MainWindow::MainWindow(Services services)
     : m_services(std::move(services)), m_checker(m_services.state, m_services.settings, *this,
                                                  m_services.log, m_services.sound, m_services.http),
-      m_inbox(m_services.state, this)
+      m_inbox(m_services.state, this), m_popup(m_services.state, [this] { openInbox(); })
 {
     setObjectName(QStringLiteral("frmMain"));
     m_timer1.setObjectName(QStringLiteral("Timer1"));
@@ -375,7 +375,7 @@ void MainWindow::shutDownNow()
 
 void MainWindow::showNewMailPopup()
 {
-    // The popup lands with its own part of the program.
+    m_popup.announce();
 }
 
 void MainWindow::openOptions()

@@ -2,6 +2,7 @@
 
 #include "browser/InboxLauncher.h"
 #include "options/OptionsDialog.h"
+#include "popup/PopupAnnouncer.h"
 #include "shell/Services.h"
 #include "status/CheckHost.h"
 #include "status/MailChecker.h"
@@ -48,6 +49,7 @@ public:
     ShellIcon* shellIcon();
     QMenu* trayMenu() const { return m_mnuPopup; }
     OptionsDialog* optionsDialog() const { return m_options; }
+    const PopupAnnouncer& popup() const { return m_popup; }
     bool isLoaded() const { return m_loaded; }
 
     // The scheduler's tick, and its count as the timer's tag holds it.
@@ -73,6 +75,7 @@ private:
     Services m_services;
     MailChecker m_checker;
     InboxLauncher m_inbox;
+    PopupAnnouncer m_popup;
     bool m_loaded = false;
     bool m_loading = false;
     bool m_placed = false;

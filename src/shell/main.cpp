@@ -1,3 +1,4 @@
+#include "popup/DisplayPlatform.h"
 #include "settings/GlobalVar.h"
 #include "settings/KeychainSecretStore.h"
 #include "settings/SettingsStore.h"
@@ -14,6 +15,7 @@
 
 int main(int argc, char** argv)
 {
+    preferXcbUnderWayland();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ostrel-notifier"));
     QApplication::setDesktopFileName(QStringLiteral("ostrel-notifier"));

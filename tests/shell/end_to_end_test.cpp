@@ -100,10 +100,15 @@ TEST(EndToEnd, ATrayHostThatStartsLateStillGetsTheIcon)
     EXPECT_TRUE(program.trayIconWindow().isEmpty());
 
     // A new tray host, left running for the tests after this one; it ends with the display.
-    QProcess::startDetached("trayer",
-                            {"--edge", "bottom", "--align", "right", "--widthtype", "request",
-                             "--height", "24", "--SetDockType", "true", "--SetPartialStrut", "true",
-                             "--transparent", "false", "--tint", "0x808080"});
+    // It must not hold this test's output open, or the test runner waits for it.
+    QProcess trayer;
+    trayer.setProgram("trayer");
+    trayer.setArguments({"--edge", "bottom", "--align", "right", "--widthtype", "request",
+                         "--height", "24", "--SetDockType", "true", "--SetPartialStrut", "true",
+                         "--transparent", "false", "--tint", "0x808080"});
+    trayer.setStandardOutputFile(QProcess::nullDevice());
+    trayer.setStandardErrorFile(QProcess::nullDevice());
+    ASSERT_TRUE(trayer.startDetached());
     EXPECT_TRUE(Desktop::waitFor([&] { return !program.trayIconWindow().isEmpty(); }))
         << "the icon docks once a tray host appears";
     EXPECT_EQ(program.process().state(), QProcess::Running);

@@ -2,6 +2,7 @@
 #include "popup/PopupAnnouncer.h"
 #include "settings/GlobalVar.h"
 #include "shell/Twips.h"
+#include "support/Desktop.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -135,9 +136,7 @@ TEST_F(MsgFormTest, SlidesUpInTheWorkAreasCornerOpensTheInboxFromItsTextAndClose
               form->picture()->palette().color(QPalette::Button));
 
     QTest::qWait(300);
-    const QString shot = QDir::current().absoluteFilePath("popup-shown.png");
-    QProcess::execute("import", {"-window", "root", shot});
-    EXPECT_TRUE(QFile::exists(shot));
+    EXPECT_TRUE(QFile::exists(Desktop::screenshot("popup-shown")));
 
     ReleaseCounter counter;
     form->picture()->installEventFilter(&counter);

@@ -1,0 +1,72 @@
+#include "../browser/FakeBrowserDesktop.h"
+#include "browser/FizzleGenerator.h"
+#include "support/Desktop.h"
+#include "support/DevServer.h"
+#include "support/ProgramUnderTest.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <gtest/gtest.h>
+
+// The real program on the test desktop: new mail on the emulator raises the popup, whose text
+// opens the inbox in the desktop's browser (a stand-in that records how it was started).
+
+namespace
+{
+
+FakeBrowserDesktop browser(FakeBrowserDesktop::Kind::HtmlDefault);
+
+// The popup: the program's window titled as the form is, once it has slid all the way up.
+QString fullyUpPopup(const ProgramUnderTest& program)
+{
+    for (const QString& window : Desktop::visibleWindowsOf(program.pid())) {
+        if (Desktop::windowName(window) == "Form1" &&
+            Desktop::windowGeometry(window).height() >= 133)
+            return window;
+    }
+    return QString();
+}
+
+} // namespace
+
+TEST(PopupEndToEnd, NewMailRaisesThePopupWhoseTextOpensTheInboxAndItLeavesByItself)
+{
+    DevServer server;
+    server.control("/control/account", {{"email", "jo.doe@example.com"}, {"password", "pw"}});
+    const QString now = QLocale(QLocale::English, QLocale::UnitedStates)
+                            .toString(QDateTime::currentDateTime(), "M/d/yyyy h:mm:ss AP");
+    server.control("/control/mail",
+                   {{"email", "jo.doe@example.com"}, {"count", "3"}, {"date", now}});
+
+    // Checks every 3 seconds.
+    ProgramUnderTest program("[Mail%20Notification]\nSrvURL=" + server.host().toUtf8() +
+                             "\nUsername=jo.doe@example.com\nPassword=pw\n"
+                             "Update%20Delay=0.05\nUpdate%20On=1\nShowPopup=1\nPlaySound=0\n");
+    browser.writeAssociations(program.config().dir());
+    program.start();
+
+    QString popup;
+    ASSERT_TRUE(Desktop::waitFor([&] { return !(popup = fullyUpPopup(program)).isEmpty(); }, 30000))
+        << "the popup slides up after the check";
+    // 100 twips inside the work area's right edge and above its bottom (1280 x 776 pixels).
+    EXPECT_EQ(Desktop::windowGeometry(popup), QRect(1107, 636, 167, 133));
+    Desktop::screenshot("popup-end-to-end");
+
+    // The notice's line: 440 twips down the box, inside its 2 pixel frame.
+    const QRect at = Desktop::windowGeometry(popup);
+    Desktop::xdotool({"mousemove", "--sync", QString::number(at.center().x()),
+                      QString::number(at.top() + 2 + 29 + 6), "click", "1"});
+    const auto launches = browser.waitForLaunches(1);
+    ASSERT_EQ(launches.size(), 1) << "the click on the text starts the browser";
+    FizzleGenerator fizzle;
+    EXPECT_EQ(launches[0].arguments,
+              QList<QByteArray>{"http://" + server.host().toUtf8() +
+                                "/webmail2/launchapp.asp?EMAIL=jo%2Edoe%40example%2Ecom&fizzle=" +
+                                FizzleGenerator::text(fizzle.next()).toUtf8()});
+
+    EXPECT_TRUE(Desktop::waitFor(
+        [&] { return fullyUpPopup(program).isEmpty() && Desktop::windowName(popup).isEmpty(); },
+        20000))
+        << "the popup closes by itself after its stay";
+    EXPECT_EQ(program.process().state(), QProcess::Running) << "and the program goes on";
+}

@@ -9,6 +9,7 @@
 #include "status/EventLog.h"
 #include "status/MailChecker.h"
 #include "status/NewMailSound.h"
+#include "support/Recorders.h"
 #include "support/TempConfig.h"
 
 #include <QApplication>
@@ -50,13 +51,6 @@ public:
     QStringList tips;
     int shutdowns = 0;
     int popups = 0;
-};
-
-class SilentSound : public NewMailSound
-{
-public:
-    void play() override { ++plays; }
-    int plays = 0;
 };
 
 // The dialog over a private settings file and the test desktop's real keyring.
@@ -139,7 +133,7 @@ protected:
     GlobalVar state;
     RecordingEventLog log;
     RecordingHost host;
-    SilentSound sound;
+    CountingSound sound;
     CurlHttpGetter http;
     MailChecker checker{state, settings, host, log, sound, http};
     QList<QPointer<OptionsDialog>> opened;

@@ -8,6 +8,7 @@
 #include "status/StatusDocument.h"
 #include "support/DevServer.h"
 #include "support/FakeSecretStore.h"
+#include "support/Recorders.h"
 #include "support/TempConfig.h"
 
 #include <gtest/gtest.h>
@@ -35,20 +36,6 @@ public:
     void showNewMailPopup() override { calls << QStringLiteral("popup"); }
     QStringList take() { return std::exchange(calls, {}); }
     QStringList calls;
-};
-
-class RecordingLog : public EventLog
-{
-public:
-    void write(const QString& entry) override { entries << entry; }
-    QStringList entries;
-};
-
-class CountingSound : public NewMailSound
-{
-public:
-    void play() override { ++plays; }
-    int plays = 0;
 };
 
 const QString kEmail = QStringLiteral("jo.doe@ex.test");
@@ -122,7 +109,7 @@ protected:
     SettingsStore settings{secrets, config.settingsPath()};
     GlobalVar state;
     RecordingHost host;
-    RecordingLog log;
+    RecordingEventLog log;
     CountingSound sound;
     CurlHttpGetter http;
     MailChecker checker{state, settings, host, log, sound, http};
@@ -373,10 +360,10 @@ TEST_F(CheckTest, AnnouncesNewerMailOnce)
         SCOPED_TRACE(step.count.value_or("(absent)").toStdString() + " / " +
                      step.date.value_or("(absent)").toStdString());
         mail(step.count, step.date);
-        sound.plays = 0;
+        sound.played = 0;
         EXPECT_TRUE(checker.CheckMail(QString(), QString(), false));
         EXPECT_EQ(host.take(), step.calls);
-        EXPECT_EQ(sound.plays, step.plays);
+        EXPECT_EQ(sound.played, step.plays);
     }
     EXPECT_EQ(state.dLastMailDate, QDateTime(QDate(2026, 12, 6), QTime(8, 0)));
     EXPECT_EQ(state.sMailMessage, QStringLiteral("You have 4 new messages."));
@@ -389,7 +376,7 @@ TEST_F(CheckTest, PreferencesSilenceSoundAndPopup)
     mail(QStringLiteral("1"), QStringLiteral("2026-12-15T10:00:00"));
     checker.CheckMail(QString(), QString(), false);
     EXPECT_EQ(host.take(), QStringList({"tip:You have 1 new messages.", "icon:NewMail"}));
-    EXPECT_EQ(sound.plays, 0);
+    EXPECT_EQ(sound.played, 0);
 }
 
 TEST_F(CheckTest, NoRecordsMeansNoNewMessages)
@@ -445,7 +432,7 @@ TEST_F(CheckTest, AnyShutDownOrderEndsTheCheck)
             EXPECT_TRUE(checker.CheckMail(QString(), QString(), validating));
             EXPECT_EQ(host.take(), QStringList{"shutdown"}) << order;
             EXPECT_EQ(state.bLogErrors, QStringLiteral("1"));
-            EXPECT_EQ(sound.plays, 0);
+            EXPECT_EQ(sound.played, 0);
             EXPECT_EQ(state.dLastMailDate, GlobalVar::zeroDate());
         }
     }

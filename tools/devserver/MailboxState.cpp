@@ -3,7 +3,14 @@
 namespace
 {
 
-std::string escapeXml(const std::string& text)
+void appendField(std::string& xml, const std::string& name, const std::string& value)
+{
+    xml += "    <" + name + ">" + escapeMarkup(value) + "</" + name + ">\n";
+}
+
+} // namespace
+
+std::string escapeMarkup(const std::string& text)
 {
     std::string out;
     out.reserve(text.size());
@@ -24,13 +31,6 @@ std::string escapeXml(const std::string& text)
     }
     return out;
 }
-
-void appendField(std::string& xml, const std::string& name, const std::string& value)
-{
-    xml += "    <" + name + ">" + escapeXml(value) + "</" + name + ">\n";
-}
-
-} // namespace
 
 void MailboxState::addStartAccount(const std::string& email, const std::string& password)
 {

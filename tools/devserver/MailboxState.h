@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+// Text made safe inside XML or HTML markup: &, < and > escaped.
+std::string escapeMarkup(const std::string& text);
+
 // What the emulated service knows: accounts with their new-mail state, the settings it pushes
 // with every answer, the fault it is told to show, and the requests it has seen. All texts are
 // UTF-8; an absent optional is a field the answer leaves out.

@@ -117,30 +117,6 @@ Fields controlFields(const httplib::Request& req)
     return fields;
 }
 
-std::string escapeHtml(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 // httplib offers no way to drop a connection from a handler; find the request's socket by its
 // two ends and shut it, so the client sees the connection close with no answer at all.
 void dropConnection(const httplib::Request& req)
@@ -249,7 +225,7 @@ void serveLaunch(MailboxState& state, const httplib::Request& req, httplib::Resp
 {
     state.recordRequest(req.target);
     const Fields query = parseForm(queryOf(req.target));
-    const std::string email = escapeHtml(fromWindows1252(field(query, "EMAIL").value_or("")));
+    const std::string email = escapeMarkup(fromWindows1252(field(query, "EMAIL").value_or("")));
     res.set_content("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Ostrel Inbox"
                     "</title></head>\n<body><h1>Ostrel Inbox</h1>\n<p>This is the inbox of " +
                         email + ".</p></body></html>\n",

@@ -31,20 +31,26 @@ namespace
 
 const QString kNoNewMessages = QStringLiteral("No new messages.");
 
-// A person can type at most two characters; text the program sets is never cut.
+// A person can type at most two characters; text the program sets is never cut. The validator
+// sees an edit before the box announces it, so the length it compares with is the one before.
 class TypedLengthLimit : public QValidator
 {
 public:
-    TypedLengthLimit(QLineEdit* edit, int limit) : QValidator(edit), m_edit(edit), m_limit(limit) {}
+    TypedLengthLimit(QLineEdit* edit, int limit)
+        : QValidator(edit), m_limit(limit), m_lengthBefore(edit->text().size())
+    {
+        connect(edit, &QLineEdit::textChanged, this,
+                [this](const QString& text) { m_lengthBefore = text.size(); });
+    }
     State validate(QString& input, int&) const override
     {
-        const bool grows = input.size() > m_edit->text().size();
+        const bool grows = input.size() > m_lengthBefore;
         return (grows && input.size() > m_limit) ? Invalid : Acceptable;
     }
 
 private:
-    QLineEdit* m_edit;
     int m_limit;
+    qsizetype m_lengthBefore;
 };
 
 // The check box from a stored whole number: 0 clears it, 1 checks it; false for other text.

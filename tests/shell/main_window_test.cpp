@@ -346,3 +346,29 @@ TEST_F(MainWindowTest, MinimisingHidesTheWindow)
     window->setWindowState(Qt::WindowMinimized);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 2000));
 }
+
+TEST_F(MainWindowTest, APersonTypesTwoCharactersButStoredTextIsNeverCut)
+{
+    storeAccount();
+    settings.Save("Update Delay", "12.5");
+    started();
+    EXPECT_EQ(text1()->text(), "12.5");
+    text1()->clear();
+    QTest::keyClicks(text1(), "123");
+    EXPECT_EQ(text1()->text(), "12");
+    text1()->setText("12.5");
+    QTest::keyClick(text1(), Qt::Key_Backspace);
+    EXPECT_EQ(text1()->text(), "12.") << "shortening a longer text is allowed";
+}
+
+TEST_F(MainWindowTest, CtrlOOpensTheOptionsDialog)
+{
+    storeAccount();
+    started();
+    tray.press({513, 514, 515, 514});
+    ASSERT_FALSE(window->optionsDialog());
+    QApplication::setActiveWindow(window.get());
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+    ASSERT_TRUE(window->optionsDialog());
+    EXPECT_TRUE(window->optionsDialog()->isVisible());
+}

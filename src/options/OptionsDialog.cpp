@@ -199,12 +199,12 @@ void OptionsDialog::buildControls()
         {m_playSound, "Check1", "Play sound when new mail arrives", 1920, 2775},
         {m_showPopup, "Check3", "Show popup notification", 2280, 2100},
     };
-    for (const auto& spec : boxes) {
-        spec.box = new QCheckBox(QString::fromLatin1(spec.caption), m_preferences);
-        spec.box->setObjectName(QString::fromLatin1(spec.name));
-        spec.box->setToolTip(kRememberTip);
-        placeGrowing(spec.box, 1725, spec.top, spec.width, 255);
-        QCheckBox* box = spec.box;
+    for (const auto& entry : boxes) {
+        entry.box = new QCheckBox(QString::fromLatin1(entry.caption), m_preferences);
+        entry.box->setObjectName(QString::fromLatin1(entry.name));
+        entry.box->setToolTip(kRememberTip);
+        placeGrowing(entry.box, 1725, entry.top, entry.width, 255);
+        QCheckBox* box = entry.box;
         // A grayed box goes to checked on the first click and then only toggles.
         connect(box, &QCheckBox::clicked, this, [box] { box->setTristate(false); });
         connect(box, &QCheckBox::stateChanged, this, [this] { m_apply->setEnabled(true); });

@@ -85,7 +85,7 @@ TEST(EndToEnd, TerminationSignalsEndTheProgramCleanly)
     EXPECT_EQ(program.process().exitCode(), 0);
 }
 
-TEST(EndToEnd, ATrayHostThatStartsLateStillGetsTheIcon)
+TEST(EndToEnd, ATrayHostThatStartsLateOrRestartsStillGetsTheIcon)
 {
     const qint64 rigTray = qEnvironmentVariableIntValue("OSTREL_TRAYER_PID");
     if (rigTray <= 0)
@@ -99,17 +99,31 @@ TEST(EndToEnd, ATrayHostThatStartsLateStillGetsTheIcon)
     QTest::qWait(1500);
     EXPECT_TRUE(program.trayIconWindow().isEmpty());
 
-    // A new tray host, left running for the tests after this one; it ends with the display.
-    // It must not hold this test's output open, or the test runner waits for it.
-    QProcess trayer;
-    trayer.setProgram("trayer");
-    trayer.setArguments({"--edge", "bottom", "--align", "right", "--widthtype", "request",
-                         "--height", "24", "--SetDockType", "true", "--SetPartialStrut", "true",
-                         "--transparent", "false", "--tint", "0x808080"});
-    trayer.setStandardOutputFile(QProcess::nullDevice());
-    trayer.setStandardErrorFile(QProcess::nullDevice());
-    ASSERT_TRUE(trayer.startDetached());
+    // Tray hosts of this test's own. They must not hold the test's output open, or the test
+    // runner waits for them.
+    const auto trayer = [](QProcess& process) {
+        process.setProgram("trayer");
+        process.setArguments({"--edge", "bottom", "--align", "right", "--widthtype", "request",
+                              "--height", "24", "--SetDockType", "true", "--SetPartialStrut",
+                              "true", "--transparent", "false", "--tint", "0x808080"});
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+    };
+    QProcess late;
+    trayer(late);
+    late.start();
     EXPECT_TRUE(Desktop::waitFor([&] { return !program.trayIconWindow().isEmpty(); }))
         << "the icon docks once a tray host appears";
+
+    late.kill();
+    late.waitForFinished();
+    ASSERT_TRUE(Desktop::waitFor([&] { return program.trayIconWindow().isEmpty(); }))
+        << "the icon leaves with its host";
+    // The last host is left running for the tests after this one; it ends with the display.
+    QProcess restarted;
+    trayer(restarted);
+    ASSERT_TRUE(restarted.startDetached());
+    EXPECT_TRUE(Desktop::waitFor([&] { return !program.trayIconWindow().isEmpty(); }))
+        << "the icon docks again when the tray host restarts";
     EXPECT_EQ(program.process().state(), QProcess::Running);
 }

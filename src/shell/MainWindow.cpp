@@ -98,12 +98,6 @@ void MainWindow::start()
         m_options->raise(); // the dialog that start-up opened stays in front of this window
 }
 
-ShellIcon* MainWindow::shellIcon()
-{
-    ensureLoaded();
-    return m_shellIcon1;
-}
-
 void MainWindow::ensureLoaded()
 {
     if (m_loaded || m_loading)

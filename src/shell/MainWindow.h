@@ -25,7 +25,6 @@ class ShellIcon;
 // makes checks fall due.
 class MainWindow : public QMainWindow, public CheckHost
 {
-    Q_OBJECT
 public:
     explicit MainWindow(Services services);
     ~MainWindow() override;
@@ -45,12 +44,8 @@ public:
     void openOptions();
     void openInbox();
 
-    MailChecker& checker() { return m_checker; }
-    ShellIcon* shellIcon();
     QMenu* trayMenu() const { return m_mnuPopup; }
     OptionsDialog* optionsDialog() const { return m_options; }
-    const PopupAnnouncer& popup() const { return m_popup; }
-    bool isLoaded() const { return m_loaded; }
 
     // The scheduler's tick, and its count as the timer's tag holds it.
     void tick();

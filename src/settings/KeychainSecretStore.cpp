@@ -8,7 +8,8 @@
 #include <memory>
 #include <mutex>
 
-namespace {
+namespace
+{
 
 const QString kService = QStringLiteral("Ostrel");
 

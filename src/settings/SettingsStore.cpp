@@ -3,7 +3,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-namespace {
+namespace
+{
 
 QString fullKey(const QString& key)
 {

@@ -6,7 +6,8 @@
 #include <cmath>
 #include <limits>
 
-namespace TextReading {
+namespace TextReading
+{
 
 std::optional<double> number(const QString& text)
 {

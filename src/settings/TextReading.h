@@ -6,7 +6,8 @@
 #include <optional>
 
 // The readings of stored and typed text that the whole program shares.
-namespace TextReading {
+namespace TextReading
+{
 
 // A decimal number with optional blanks around it, sign, decimal point and exponent.
 std::optional<double> number(const QString& text);

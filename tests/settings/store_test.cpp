@@ -7,7 +7,8 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 class SettingsStoreTest : public ::testing::Test
 {
@@ -28,8 +29,8 @@ TEST_F(SettingsStoreTest, AbsentKeysAndAbsentFileGiveTheDefaults)
 
 TEST_F(SettingsStoreTest, EveryKeyRoundTripsInItsSection)
 {
-    const QStringList keys = {"SrvURL",     "Username",     "Remember me",   "PlaySound",
-                              "ShowPopup",  "Update Delay", "Update On",     "iMinCheckTime",
+    const QStringList keys = {"SrvURL",     "Username",     "Remember me", "PlaySound",
+                              "ShowPopup",  "Update Delay", "Update On",   "iMinCheckTime",
                               "bLogErrors", "MinCheckTime", "LogErrors"};
     for (const QString& key : keys)
         ASSERT_TRUE(store.Save(key, key + " value, with = signs; and % marks"));

@@ -10,11 +10,25 @@ TEST(TextReading, WholeNumberRoundsHalfToEvenWithinSixteenBits)
         const char* text;
         std::optional<qint16> expected;
     } cases[] = {
-        {"5", 5},          {"2.5", 2},     {"3.5", 4},        {"-2.5", -2},    {" 7 ", 7},
-        {"0.4", 0},        {"1E1", 10},    {"+12", 12},       {".5", 0},       {"32767", 32767},
-        {"-32768", -32768}, {"32767.5", std::nullopt}, {"40000", std::nullopt},
-        {"", std::nullopt}, {"abc", std::nullopt},     {"1a", std::nullopt},
-        {"1 2", std::nullopt}, {"0x10", std::nullopt}, {"nan", std::nullopt},
+        {"5", 5},
+        {"2.5", 2},
+        {"3.5", 4},
+        {"-2.5", -2},
+        {" 7 ", 7},
+        {"0.4", 0},
+        {"1E1", 10},
+        {"+12", 12},
+        {".5", 0},
+        {"32767", 32767},
+        {"-32768", -32768},
+        {"32767.5", std::nullopt},
+        {"40000", std::nullopt},
+        {"", std::nullopt},
+        {"abc", std::nullopt},
+        {"1a", std::nullopt},
+        {"1 2", std::nullopt},
+        {"0x10", std::nullopt},
+        {"nan", std::nullopt},
         {"1e999", std::nullopt},
     };
     for (const auto& c : cases)
@@ -27,9 +41,13 @@ TEST(TextReading, FlagReadsWordsAnyCaseAndNumbers)
         const char* text;
         std::optional<bool> expected;
     } cases[] = {
-        {"True", true},   {"true", true},   {"TRUE", true}, {"False", false}, {"false", false},
-        {"0", false},     {"1", true},      {"7", true},    {"-1", true},     {"0.0", false},
-        {" True ", true}, {"", std::nullopt}, {"yes", std::nullopt}, {"Truee", std::nullopt},
+        {"True", true},        {"true", true},
+        {"TRUE", true},        {"False", false},
+        {"false", false},      {"0", false},
+        {"1", true},           {"7", true},
+        {"-1", true},          {"0.0", false},
+        {" True ", true},      {"", std::nullopt},
+        {"yes", std::nullopt}, {"Truee", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(flag(QString::fromUtf8(c.text)), c.expected) << c.text;
@@ -41,9 +59,9 @@ TEST(TextReading, NumberPrefixTakesTheLeadingNumberAndIgnoresBlanks)
         const char* text;
         double expected;
     } cases[] = {
-        {"7", 7},    {".5", 0.5}, {"1a", 1},  {"", 0},     {"a1", 0},  {"-", 0},
-        {"-5", -5},  {"07", 7},   {"99", 99}, {"1 0", 10}, {"2.5.1", 2.5}, {"1,5", 1},
-        {"+3", 3},   {" 4", 4},   {"1e3", 1},
+        {"7", 7},       {".5", 0.5}, {"1a", 1}, {"", 0},    {"a1", 0},
+        {"-", 0},       {"-5", -5},  {"07", 7}, {"99", 99}, {"1 0", 10},
+        {"2.5.1", 2.5}, {"1,5", 1},  {"+3", 3}, {" 4", 4},  {"1e3", 1},
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(numberPrefix(QString::fromUtf8(c.text)), c.expected) << c.text;

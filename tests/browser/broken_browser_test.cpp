@@ -1,7 +1,8 @@
 #include "FakeBrowserDesktop.h"
-#include "browser/InboxLauncher.h"
-#include "settings/GlobalVar.h"
+#include "core/settings/GlobalVar.h"
+#include "desktop/browser/GioBrowserStarter.h"
 #include "support/MessageBoxAnswerer.h"
+#include "windows/browser/InboxLauncher.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,8 @@ TEST(BrokenBrowser, TheUserIsToldThePageWasNotOpened)
     GlobalVar state;
     state.sServerName = "mail.ostrel.example";
     QWidget owner;
-    InboxLauncher launcher(state, &owner);
+    GioBrowserStarter browser;
+    InboxLauncher launcher(state, browser, &owner);
     launcher.OpenInbox();
 
     ASSERT_EQ(answerer.seen.size(), 1);

@@ -1,4 +1,4 @@
-#include "browser/FizzleGenerator.h"
+#include "core/inbox/FizzleGenerator.h"
 
 #include <QCoreApplication>
 #include <QProcess>

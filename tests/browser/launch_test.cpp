@@ -1,8 +1,9 @@
 #include "FakeBrowserDesktop.h"
-#include "browser/FizzleGenerator.h"
-#include "browser/InboxLauncher.h"
-#include "settings/GlobalVar.h"
+#include "core/inbox/FizzleGenerator.h"
+#include "core/settings/GlobalVar.h"
+#include "desktop/browser/GioBrowserStarter.h"
 #include "support/MessageBoxAnswerer.h"
+#include "windows/browser/InboxLauncher.h"
 
 #include <QInputEvent>
 #include <QProcess>
@@ -48,7 +49,8 @@ TEST(InboxLaunch, TheInboxAddressReachesTheBrowserAsItsOnlyArgument)
     GlobalVar state;
     state.sPassword = "secret-pass";
     QWidget owner;
-    InboxLauncher launcher(state, &owner);
+    GioBrowserStarter browser;
+    InboxLauncher launcher(state, browser, &owner);
     FizzleGenerator expectedFizzle;
     for (const Case& c : cases) {
         state.sServerName = c.server;
@@ -69,7 +71,8 @@ TEST(InboxLaunch, TwoRunsNumberTheirInboxAddressesAlike)
     state.sUserName = "jo@ostrel.example";
     QList<QByteArray> runs[2];
     for (auto& run : runs) {
-        InboxLauncher launcher(state, nullptr);
+        GioBrowserStarter browser;
+        InboxLauncher launcher(state, browser, nullptr);
         for (int i = 0; i < 3; ++i)
             run.append(launchWith([&] { launcher.OpenInbox(); }).arguments.value(0));
     }
@@ -83,7 +86,8 @@ TEST(InboxLaunch, AnyAddressGoesThroughByteForByteWithNoShell)
 {
     const QByteArray url =
         "http://a b/x?q=1&r=%26 'quoted' \"d\" $(touch /tmp/ostrel-pwned);`id`|*";
-    InboxLauncher launcher(GlobalVar{}, nullptr);
+    GioBrowserStarter browser;
+    InboxLauncher launcher(GlobalVar{}, browser, nullptr);
     const auto launch = launchWith([&] { launcher.OpenInBrowser(QString::fromUtf8(url)); });
     ASSERT_EQ(launch.arguments.size(), 1);
     EXPECT_EQ(launch.arguments.at(0), url);
@@ -97,12 +101,13 @@ TEST(InboxLaunch, TheBrowserGetsTheTimeOfTheUsersLastInputAndNoStaleToken)
     GlobalVar state;
     state.sServerName = "mail.ostrel.example";
 
-    InboxLauncher beforeInput(state, nullptr);
+    GioBrowserStarter browser;
+    InboxLauncher beforeInput(state, browser, nullptr);
     auto launch = launchWith([&] { beforeInput.OpenInbox(); });
     EXPECT_EQ(launch.startupId, "(none)");
 
     // A real click on a window of ours, through the X server.
-    InboxLauncher launcher(state, nullptr);
+    InboxLauncher launcher(state, browser, nullptr);
     QWidget window;
     window.setGeometry(100, 100, 120, 80);
     window.show();

@@ -1,7 +1,8 @@
 #include "FakeBrowserDesktop.h"
-#include "browser/InboxLauncher.h"
-#include "settings/GlobalVar.h"
+#include "core/settings/GlobalVar.h"
+#include "desktop/browser/GioBrowserStarter.h"
 #include "support/MessageBoxAnswerer.h"
+#include "windows/browser/InboxLauncher.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -19,7 +20,8 @@ TEST(NoBrowser, TheUserIsToldAndNothingStarts)
     state.sServerName = "mail.ostrel.example";
     state.sUserName = "jo@ostrel.example";
     QWidget owner;
-    InboxLauncher launcher(state, &owner);
+    GioBrowserStarter browser;
+    InboxLauncher launcher(state, browser, &owner);
     launcher.OpenInbox();
 
     ASSERT_EQ(answerer.seen.size(), 1);

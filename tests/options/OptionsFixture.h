@@ -1,16 +1,16 @@
 #pragma once
 
-#include "options/OptionsDialog.h"
-#include "settings/GlobalVar.h"
-#include "settings/KeychainSecretStore.h"
-#include "settings/SettingsStore.h"
-#include "status/CheckHost.h"
-#include "status/CurlHttpGetter.h"
-#include "status/EventLog.h"
-#include "status/MailChecker.h"
-#include "status/NewMailSound.h"
+#include "core/check/CheckHost.h"
+#include "core/check/EventLog.h"
+#include "core/check/MailChecker.h"
+#include "core/check/NewMailSound.h"
+#include "core/settings/GlobalVar.h"
+#include "core/settings/SettingsStore.h"
+#include "core/status/CurlHttpGetter.h"
+#include "desktop/keyring/KeychainSecretStore.h"
 #include "support/Recorders.h"
 #include "support/TempConfig.h"
+#include "windows/options/OptionsDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,10 +1,10 @@
 // The dialog as it opens, looks and answers the keyboard; nothing here reaches a server.
 #include "options/OptionsFixture.h"
 
-#include "shell/Twips.h"
 #include "support/MessageBoxAnswerer.h"
+#include "windows/toolkit/Twips.h"
 
-#include <Version.h>
+#include "core/Version.h"
 
 #include <QDir>
 #include <QGroupBox>

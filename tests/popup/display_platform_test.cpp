@@ -1,4 +1,4 @@
-#include "popup/DisplayPlatform.h"
+#include "desktop/display/DisplayPlatform.h"
 
 #include <QByteArray>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "../browser/FakeBrowserDesktop.h"
-#include "browser/FizzleGenerator.h"
+#include "core/inbox/FizzleGenerator.h"
 #include "support/Desktop.h"
 #include "support/DevServer.h"
 #include "support/ProgramUnderTest.h"

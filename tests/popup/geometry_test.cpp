@@ -1,4 +1,4 @@
-#include "popup/PopupGeometry.h"
+#include "windows/popup/PopupGeometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "popup/MsgForm.h"
-#include "popup/PopupAnnouncer.h"
-#include "settings/GlobalVar.h"
-#include "shell/Twips.h"
+#include "core/settings/GlobalVar.h"
 #include "support/Desktop.h"
+#include "windows/popup/MsgForm.h"
+#include "windows/popup/PopupAnnouncer.h"
+#include "windows/toolkit/Twips.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -67,7 +67,7 @@ protected:
     // A popup loaded and shown the way a check does it, with every slide step recorded.
     MsgForm* showPopup()
     {
-        auto* form = new MsgForm(state, [this] { ++inboxOpenings; });
+        auto* form = new MsgForm(state.sMailMessage, [this] { ++inboxOpenings; });
         forms.append(form);
         form->setStepObserver([this, form](int height) {
             heights.append(height);
@@ -219,7 +219,7 @@ TEST_F(MsgFormTest, ActivationFromAnotherOfTheProgramsWindowsReplaysTheSlide)
 TEST_F(MsgFormTest, ASecondAnnouncementBringsBackThePopupWithItsFirstNotice)
 {
     int openings = 0;
-    PopupAnnouncer announcer(state, [&] { ++openings; });
+    PopupAnnouncer announcer(state.sMailMessage, [&] { ++openings; });
     announcer.announce();
     QPointer<MsgForm> first = announcer.popup();
     ASSERT_TRUE(first);

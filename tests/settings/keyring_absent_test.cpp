@@ -1,5 +1,5 @@
-#include "settings/KeychainSecretStore.h"
-#include "settings/SettingsStore.h"
+#include "core/settings/SettingsStore.h"
+#include "desktop/keyring/KeychainSecretStore.h"
 #include "support/TempConfig.h"
 
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
-#include "settings/GlobalVar.h"
-#include "settings/KeychainSecretStore.h"
-#include "settings/SettingsStore.h"
+#include "core/settings/GlobalVar.h"
+#include "core/settings/SettingsStore.h"
+#include "desktop/keyring/KeychainSecretStore.h"
 #include "support/FakeSecretStore.h"
 #include "support/TempConfig.h"
 

@@ -1,4 +1,4 @@
-#include "settings/TextReading.h"
+#include "core/text/TextReading.h"
 
 #include <gtest/gtest.h>
 

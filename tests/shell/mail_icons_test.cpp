@@ -1,4 +1,4 @@
-#include "shell/MailIcons.h"
+#include "windows/tray/MailIcons.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,15 +1,17 @@
-#include "settings/GlobalVar.h"
-#include "settings/SettingsStore.h"
-#include "shell/MailIcons.h"
-#include "shell/MainWindow.h"
-#include "status/CurlHttpGetter.h"
+#include "core/settings/GlobalVar.h"
+#include "core/settings/SettingsStore.h"
+#include "core/status/CurlHttpGetter.h"
+#include "desktop/browser/GioBrowserStarter.h"
 #include "support/DevServer.h"
 #include "support/FakeSecretStore.h"
 #include "support/MessageBoxAnswerer.h"
 #include "support/Recorders.h"
 #include "support/RecordingTray.h"
 #include "support/TempConfig.h"
-#include "tray/ShellIcon.h"
+#include "windows/shell/MainWindow.h"
+#include "windows/shell/Notifier.h"
+#include "windows/tray/MailIcons.h"
+#include "windows/tray/ShellIcon.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,24 +38,26 @@ protected:
     ~MainWindowTest() override
     {
         for (QWidget* widget : QApplication::topLevelWidgets())
-            if (widget != window.get())
+            if (widget != window)
                 widget->close();
     }
 
-    MainWindow& make()
+    Notifier& make()
     {
-        window = std::make_unique<MainWindow>(
-            Services{state, settings, log, sound, http, tray, [this](int status) {
+        notifier = std::make_unique<Notifier>(
+            Services{state, settings, log, sound, http, tray, browser, [this](int status) {
                          exits << status;
                          iconShownAtExit = tray.shown;
                      }});
-        return *window;
+        return *notifier;
     }
     MainWindow& started()
     {
         make().start();
+        window = notifier->mainWindow();
         return *window;
     }
+    CheckScheduler& scheduler() { return notifier->scheduler(); }
     void storeAccount()
     {
         settings.Save("Username", "jo@example.com");
@@ -88,9 +92,11 @@ protected:
     CountingSound sound;
     CurlHttpGetter http;
     RecordingTray tray;
+    GioBrowserStarter browser;
     QList<int> exits;
     bool iconShownAtExit = true;
-    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<Notifier> notifier;
+    MainWindow* window = nullptr;
 };
 
 } // namespace
@@ -103,15 +109,15 @@ TEST_F(MainWindowTest, AnEmptyStoreStartsWithTheDefaultsAndTheWindowShown)
     EXPECT_EQ(state.sUserName, "");
     EXPECT_EQ(text1()->text(), "10");
     EXPECT_FALSE(check1()->isChecked());
-    EXPECT_FALSE(window->timerEnabled());
+    EXPECT_FALSE(scheduler().isRunning());
     EXPECT_FALSE(state.bPlaySound);
     EXPECT_TRUE(state.bShowPopup);
     EXPECT_EQ(state.iMinCheckTime, "5");
     EXPECT_EQ(state.bLogErrors, "True");
     EXPECT_EQ(state.dLastMailDate, GlobalVar::zeroDate());
     EXPECT_TRUE(window->isVisible());
-    ASSERT_TRUE(window->optionsDialog()) << "no account: the Options dialog opens";
-    EXPECT_TRUE(window->optionsDialog()->isVisible());
+    ASSERT_TRUE(notifier->optionsDialog()) << "no account: the Options dialog opens";
+    EXPECT_TRUE(notifier->optionsDialog()->isVisible());
     EXPECT_EQ(window->windowTitle(), "Ostrel Mail Check");
     EXPECT_EQ(window->centralWidget()->size(), QSize(253, 137)) << "3795 x 2055 twips at 96 DPI";
 }
@@ -128,7 +134,7 @@ TEST_F(MainWindowTest, TheStartUpCheckValidatesTheStoredAccountAndTheIconStartsH
     EXPECT_EQ(tray.tip, "No new messages.");
     EXPECT_TRUE(trayShows(TrayPicture::NoNewMail));
     EXPECT_FALSE(window->isVisible()) << "with an account the program lives in the tray";
-    EXPECT_FALSE(window->optionsDialog());
+    EXPECT_FALSE(notifier->optionsDialog());
 }
 
 TEST_F(MainWindowTest, AFailedStartUpCheckIsWhatTheTrayShows)
@@ -164,7 +170,7 @@ TEST_F(MainWindowTest, TheLoadStepSkipsEveryValueThatDoesNotConvert)
     started();
     EXPECT_EQ(text1()->text(), "15");
     EXPECT_FALSE(check1()->isChecked());
-    EXPECT_FALSE(window->timerEnabled());
+    EXPECT_FALSE(scheduler().isRunning());
     EXPECT_TRUE(state.bPlaySound);
     EXPECT_FALSE(state.bShowPopup) << "left as it was";
     EXPECT_EQ(state.iMinCheckTime, "2");
@@ -172,9 +178,9 @@ TEST_F(MainWindowTest, TheLoadStepSkipsEveryValueThatDoesNotConvert)
 
     settings.Save("Update On", "1");
     settings.Save("iMinCheckTime", "3.5");
-    make().start();
+    started();
     EXPECT_TRUE(check1()->isChecked());
-    EXPECT_TRUE(window->timerEnabled());
+    EXPECT_TRUE(scheduler().isRunning());
     EXPECT_EQ(state.iMinCheckTime, "4");
 }
 
@@ -234,11 +240,11 @@ TEST_F(MainWindowTest, OkShowsAServerMinimumVerbatimAndStartsOrStopsTheTimer)
     EXPECT_EQ(text1()->text(), "10");
     check1()->setChecked(true);
     QTest::mouseClick(control<QPushButton>("btnOk"), Qt::LeftButton);
-    EXPECT_TRUE(window->timerEnabled());
+    EXPECT_TRUE(scheduler().isRunning());
     EXPECT_EQ(settings.Get("Update On", ""), "1");
     check1()->setChecked(false);
     QTest::mouseClick(control<QPushButton>("btnOk"), Qt::LeftButton);
-    EXPECT_FALSE(window->timerEnabled());
+    EXPECT_FALSE(scheduler().isRunning());
 }
 
 TEST_F(MainWindowTest, TicksCountToTheDueCheck)
@@ -249,11 +255,11 @@ TEST_F(MainWindowTest, TicksCountToTheDueCheck)
     const int afterStartUp = statusRequests();
     text1()->setText("1");
     for (int tick = 1; tick < 60; ++tick)
-        window->tick();
-    EXPECT_EQ(window->tickCount(), "59");
+        scheduler().tick();
+    EXPECT_EQ(scheduler().tickCount(), "59");
     EXPECT_EQ(statusRequests(), afterStartUp);
-    window->tick();
-    EXPECT_EQ(window->tickCount(), "0");
+    scheduler().tick();
+    EXPECT_EQ(scheduler().tickCount(), "0");
     ASSERT_EQ(statusRequests(), afterStartUp + 1);
     EXPECT_EQ(server.requests().last(),
               "/webmail2/library/getMailInfo.asp?EMAIL=jo%40example%2Ecom&PWD=pw");
@@ -261,16 +267,16 @@ TEST_F(MainWindowTest, TicksCountToTheDueCheck)
     // An edit that brings the limit under the count checks on the next tick.
     text1()->setText("10");
     for (int tick = 0; tick < 300; ++tick)
-        window->tick();
+        scheduler().tick();
     text1()->setText("2");
-    window->tick();
-    EXPECT_EQ(window->tickCount(), "0");
+    scheduler().tick();
+    EXPECT_EQ(scheduler().tickCount(), "0");
     EXPECT_EQ(statusRequests(), afterStartUp + 2);
 
     // No number in the box: the count stands still.
     text1()->setText("x");
-    window->tick();
-    EXPECT_EQ(window->tickCount(), "0");
+    scheduler().tick();
+    EXPECT_EQ(scheduler().tickCount(), "0");
 }
 
 TEST_F(MainWindowTest, WithoutAnAtSignTheCountResetsButNoCheckRuns)
@@ -280,8 +286,8 @@ TEST_F(MainWindowTest, WithoutAnAtSignTheCountResetsButNoCheckRuns)
     const int afterStartUp = statusRequests();
     text1()->setText(".5");
     for (int tick = 0; tick < 30; ++tick)
-        window->tick();
-    EXPECT_EQ(window->tickCount(), "0");
+        scheduler().tick();
+    EXPECT_EQ(scheduler().tickCount(), "0");
     EXPECT_EQ(statusRequests(), afterStartUp);
 }
 
@@ -297,13 +303,13 @@ TEST_F(MainWindowTest, CancelAndTheCloseBoxRestoreTheStoredIntervalAndHide)
     QTest::mouseClick(control<QPushButton>("btnCancel"), Qt::LeftButton);
     EXPECT_EQ(text1()->text(), "20");
     EXPECT_TRUE(check1()->isChecked());
-    EXPECT_TRUE(window->timerEnabled());
+    EXPECT_TRUE(scheduler().isRunning());
     EXPECT_FALSE(window->isVisible());
 
     window->show();
     text1()->setText("8");
     QCloseEvent close;
-    QApplication::sendEvent(window.get(), &close);
+    QApplication::sendEvent(window, &close);
     EXPECT_FALSE(close.isAccepted());
     EXPECT_EQ(text1()->text(), "20");
     EXPECT_FALSE(window->isVisible());
@@ -320,7 +326,7 @@ TEST_F(MainWindowTest, TheTrayDoubleClickShowsTheWindowAndARightClickOneMenu)
     EXPECT_FALSE(window->windowState() & Qt::WindowMinimized);
 
     tray.press({516, 517});
-    QMenu* menu = window->trayMenu();
+    QMenu* menu = notifier->trayMenu();
     ASSERT_TRUE(menu->isVisible());
     QStringList items;
     for (QAction* action : menu->actions())
@@ -366,9 +372,9 @@ TEST_F(MainWindowTest, CtrlOOpensTheOptionsDialog)
     storeAccount();
     started();
     tray.press({513, 514, 515, 514});
-    ASSERT_FALSE(window->optionsDialog());
-    QApplication::setActiveWindow(window.get());
-    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
-    ASSERT_TRUE(window->optionsDialog());
-    EXPECT_TRUE(window->optionsDialog()->isVisible());
+    ASSERT_FALSE(notifier->optionsDialog());
+    QApplication::setActiveWindow(window);
+    QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_TRUE(notifier->optionsDialog());
+    EXPECT_TRUE(notifier->optionsDialog()->isVisible());
 }

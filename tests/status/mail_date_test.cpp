@@ -1,5 +1,5 @@
-#include "settings/GlobalVar.h"
-#include "status/MailDate.h"
+#include "core/settings/GlobalVar.h"
+#include "core/text/MailDate.h"
 
 #include <QTimeZone>
 #include <gtest/gtest.h>

@@ -1,23 +1,14 @@
-#include "status/GetNodeValue.h"
-#include "status/HttpGetter.h"
-#include "status/StatusDocument.h"
+#include "core/status/GetNodeValue.h"
+#include "core/status/StatusDocument.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
 
-// The parse alone needs no transfer.
-class NoHttp : public HttpGetter
-{
-public:
-    Result get(const QByteArray&) override { return {}; }
-};
-
 QString fieldOf(const QByteArray& xml, const char* name)
 {
-    NoHttp http;
-    StatusDocument document(http);
+    StatusDocument document;
     document.loadXml(xml);
     EXPECT_EQ(document.parseError().errorCode, 0) << document.parseError().reason.toStdString();
     return GetNodeValue(document.documentElement(), 0, QLatin1String(name));
@@ -66,8 +57,7 @@ TEST(GetNodeValue, IndentationFormsNoNodes)
 {
     const QByteArray indented = "<?xml version=\"1.0\"?>\r\n<r>\r\n  <a>\r\n    <p>1</p>\r\n"
                                 "    <x>v</x>\r\n  </a>\r\n</r>\r\n";
-    NoHttp http;
-    StatusDocument document(http);
+    StatusDocument document;
     document.loadXml(indented);
     const QDomElement root = document.documentElement();
     EXPECT_EQ(root.childNodes().size(), 1);
@@ -77,8 +67,7 @@ TEST(GetNodeValue, IndentationFormsNoNodes)
 
 TEST(StatusDocument, SyntaxErrorsFillTheRecord)
 {
-    NoHttp http;
-    StatusDocument document(http);
+    StatusDocument document;
     document.loadXml("<r>\n<a>\n  <x>1</y>\n</a></r>");
     const LoadError& error = document.parseError();
     EXPECT_EQ(error.errorCode, StatusDocument::kSyntaxError);
@@ -92,8 +81,7 @@ TEST(StatusDocument, SyntaxErrorsFillTheRecord)
 
 TEST(StatusDocument, EmptyAndNonXmlAnswersAreSyntaxErrors)
 {
-    NoHttp http;
-    StatusDocument document(http);
+    StatusDocument document;
     for (const QByteArray& body :
          {QByteArray(), QByteArray("<html><body>Hi</body>"), QByteArray("no xml at all")}) {
         document.loadXml(body);
@@ -112,8 +100,7 @@ TEST(StatusDocument, EntityBombIsASyntaxError)
                 .arg(i - 1)
                 .toLatin1();
     bomb += "]>\n<r><a><x>&e9;</x></a></r>\n";
-    NoHttp http;
-    StatusDocument document(http);
+    StatusDocument document;
     document.loadXml(bomb);
     EXPECT_EQ(document.parseError().errorCode, StatusDocument::kSyntaxError);
     EXPECT_TRUE(document.documentElement().isNull());

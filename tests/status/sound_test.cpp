@@ -1,4 +1,4 @@
-#include "status/CanberraSound.h"
+#include "desktop/sound/CanberraSound.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "status/SyslogEventLog.h"
+#include "desktop/syslog/SyslogEventLog.h"
 
 #include <gtest/gtest.h>
 

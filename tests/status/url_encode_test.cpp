@@ -1,4 +1,4 @@
-#include "status/UrlEncode.h"
+#include "core/text/UrlEncode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "status/EventLog.h"
-#include "status/NewMailSound.h"
+#include "core/check/EventLog.h"
+#include "core/check/NewMailSound.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tray/TrayBackend.h"
+#include "desktop/tray/TrayBackend.h"
 
 #include <QList>
 

@@ -1,5 +1,5 @@
 #include "support/RecordingTray.h"
-#include "tray/ShellIcon.h"
+#include "windows/tray/ShellIcon.h"
 
 #include <QApplication>
 #include <QMenu>

@@ -1,0 +1,38 @@
+#include "core/check/CheckScheduler.h"
+
+#include "core/text/TextReading.h"
+
+#include <cmath>
+
+CheckScheduler::CheckScheduler(const QString& userName, std::function<QString()> intervalText,
+                               std::function<void()> runCheck)
+    : m_userName(userName), m_intervalText(std::move(intervalText)), m_runCheck(std::move(runCheck))
+{
+    m_timer.setObjectName(QStringLiteral("Timer1"));
+    m_timer.setInterval(kTickMs);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+}
+
+void CheckScheduler::setRunning(bool running)
+{
+    if (running)
+        m_timer.start();
+    else
+        m_timer.stop();
+}
+
+void CheckScheduler::tick()
+{
+    const double minutes = TextReading::numberPrefix(m_intervalText());
+    if (minutes <= 0)
+        return;
+    const qint64 count = m_tickCount.toLongLong() + 1;
+    m_tickCount = QString::number(count);
+    // The box is read again: an edit in between counts from here on.
+    const double limit = std::trunc(TextReading::numberPrefix(m_intervalText()) * 60);
+    if (limit > count)
+        return;
+    m_tickCount = QStringLiteral("0");
+    if (m_userName.contains(QLatin1Char('@')))
+        m_runCheck();
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+
+// Makes timed checks fall due. A one-second timer counts ticks while the interval (in minutes,
+// read from the interval box's text at every tick) is above zero; when the count reaches the
+// interval in seconds it starts over and, if the stored address holds an "@", a check runs.
+// Ticks that fall while the program is busy are not made up.
+class CheckScheduler
+{
+public:
+    static constexpr int kTickMs = 1000;
+
+    // userName is the shared state's stored address, read at each due check.
+    CheckScheduler(const QString& userName, std::function<QString()> intervalText,
+                   std::function<void()> runCheck);
+
+    void setRunning(bool running);
+    bool isRunning() const { return m_timer.isActive(); }
+
+    // The count as decimal text, "0" after a reset or a due check.
+    QString tickCount() const { return m_tickCount; }
+    void resetCount() { m_tickCount = QStringLiteral("0"); }
+
+    // One timer tick; the timer calls it, tests may too.
+    void tick();
+
+private:
+    const QString& m_userName;
+    std::function<QString()> m_intervalText;
+    std::function<void()> m_runCheck;
+    QTimer m_timer;
+    QString m_tickCount = QStringLiteral("0");
+};

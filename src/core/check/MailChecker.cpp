@@ -1,0 +1,182 @@
+#include "core/check/MailChecker.h"
+
+#include "core/check/CheckHost.h"
+#include "core/check/EventLog.h"
+#include "core/check/NewMailSound.h"
+#include "core/settings/GlobalVar.h"
+#include "core/settings/SettingsStore.h"
+#include "core/status/GetNodeValue.h"
+#include "core/status/HttpGetter.h"
+#include "core/status/StatusDocument.h"
+#include "core/text/MailDate.h"
+#include "core/text/TextReading.h"
+#include "core/text/UrlEncode.h"
+
+namespace
+{
+
+constexpr const char* kStatusPage = "/webmail2/library/getMailInfo.asp?";
+constexpr const char* kPasswordKey = "&PWD=";
+const QString kNoNewMessages = QStringLiteral("No new messages.");
+
+// A fetch that brought no answer, as the load error a document would report.
+LoadError transferFailure(const HttpGetter::Result& result)
+{
+    using Outcome = HttpGetter::Result::Outcome;
+    LoadError error;
+    switch (result.outcome) {
+    case Outcome::Ok:
+        break;
+    case Outcome::Unreachable:
+    case Outcome::NotFound:
+        error.errorCode = StatusDocument::kObjectNotFound;
+        break;
+    case Outcome::TimedOut:
+        error.errorCode = StatusDocument::kTimedOut;
+        break;
+    case Outcome::HttpError:
+        error.errorCode = StatusDocument::kHttpError;
+        break;
+    case Outcome::TooLarge:
+        error.errorCode = StatusDocument::kTooLarge;
+        break;
+    case Outcome::Failed:
+        error.errorCode = StatusDocument::kTransferFailed;
+        break;
+    }
+    error.reason = result.reason;
+    return error;
+}
+
+} // namespace
+
+MailChecker::MailChecker(GlobalVar& state, SettingsStore& settings, CheckHost& host, EventLog& log,
+                         NewMailSound& sound, HttpGetter& http)
+    : m_state(state), m_settings(settings), m_host(host), m_log(log), m_sound(sound), m_http(http)
+{
+}
+
+QString MailChecker::requestUrl(const QString& email, const QString& password,
+                                bool validating) const
+{
+    const QString& address = email.isEmpty() ? m_state.sUserName : email;
+    const QString& secret = password.isEmpty() ? m_state.sPassword : password;
+    return QStringLiteral("http://") + m_state.sServerName + QLatin1String(kStatusPage) +
+           (validating ? QStringLiteral("VALIDATE=1&EMAIL=") : QStringLiteral("EMAIL=")) +
+           UrlEncode(address) + QLatin1String(kPasswordKey) + UrlEncode(secret);
+}
+
+bool MailChecker::CheckMail(const QString& email, const QString& password, bool validating)
+{
+    const QString url = requestUrl(email, password, validating);
+    const HttpGetter::Result answer = m_http.get(url.toUtf8());
+    if (answer.outcome != HttpGetter::Result::Outcome::Ok) {
+        reportFailure(transferFailure(answer), url, QString());
+        return true;
+    }
+    StatusDocument document;
+    document.loadXml(answer.body);
+    if (document.parseError().errorCode != 0) {
+        reportFailure(document.parseError(), url, document.xml());
+        return true;
+    }
+    return takeOutcome(document.documentElement(), validating);
+}
+
+QString MailChecker::maskPassword(const QString& url)
+{
+    // The encoded values hold no "&", so the last key is the password's.
+    const qsizetype at = url.lastIndexOf(QLatin1String(kPasswordKey));
+    if (at < 0)
+        return url;
+    return url.left(at + qsizetype(qstrlen(kPasswordKey))) + QLatin1String(kPasswordMask);
+}
+
+QString MailChecker::errorReport(const LoadError& error, const QString& url, const QString& xml)
+{
+    const QString crlf = QStringLiteral("\r\n");
+    return QStringLiteral("XML Error...") + crlf + QStringLiteral("reason:") + error.reason + crlf +
+           QStringLiteral("errorCode:") + QString::number(error.errorCode) + crlf +
+           QStringLiteral("filepos:") + QString::number(error.filepos) + crlf +
+           QStringLiteral("line:") + QString::number(error.line) + crlf +
+           QStringLiteral("linepos:") + QString::number(error.linepos) + crlf +
+           QStringLiteral("reason:") + error.reason + crlf + QStringLiteral("srcText:") +
+           error.srcText + crlf + QStringLiteral("url:") + maskPassword(url) + crlf + xml + crlf;
+}
+
+void MailChecker::reportFailure(const LoadError& error, const QString& url, const QString& xml)
+{
+    // The first thing the window hears of a failed check: its load step runs before this.
+    m_host.setTrayIcon(TrayPicture::CheckFailed);
+    if (error.errorCode == StatusDocument::kObjectNotFound) {
+        m_host.setTrayToolTip(QStringLiteral("XML Error: Unable to connect to server."));
+        return;
+    }
+    if (TextReading::flag(m_state.bLogErrors).value_or(false))
+        m_log.write(errorReport(error, url, xml));
+    m_host.setTrayToolTip(QStringLiteral("XML Error: ") + error.reason);
+}
+
+bool MailChecker::takeOutcome(const QDomElement& root, bool validating)
+{
+    if (!root.hasChildNodes()) {
+        m_host.setTrayToolTip(kNoNewMessages);
+        m_host.setTrayIcon(TrayPicture::NoNewMail);
+        return true;
+    }
+    if (!adoptPushedSettings(root))
+        return true;
+    if (validating) {
+        // A verdict that is no flag word or number refuses the account.
+        return TextReading::flag(GetNodeValue(root, 0, QStringLiteral("bValid"))).value_or(false);
+    }
+    announceIfNew(root);
+    return true;
+}
+
+bool MailChecker::adoptPushedSettings(const QDomElement& root)
+{
+    const QString server = GetNodeValue(root, 0, QStringLiteral("sServerName"));
+    if (!server.isEmpty()) {
+        m_settings.Save(SettingsKeys::ServerName, server);
+        m_state.sServerName = server;
+    }
+    const QString minCheckTime = GetNodeValue(root, 0, QStringLiteral("iMinCheckTime"));
+    if (!minCheckTime.isEmpty()) {
+        m_settings.Save(SettingsKeys::PushedMinCheckTime, minCheckTime);
+        m_state.iMinCheckTime = minCheckTime;
+    }
+    const QString logErrors = GetNodeValue(root, 0, QStringLiteral("bLogErrors"));
+    if (!logErrors.isEmpty()) {
+        m_settings.Save(SettingsKeys::PushedLogErrors, logErrors);
+        m_state.bLogErrors = logErrors;
+    }
+    if (!GetNodeValue(root, 0, QStringLiteral("bShutDown")).isEmpty()) {
+        m_host.shutDownNow();
+        return false;
+    }
+    return true;
+}
+
+void MailChecker::announceIfNew(const QDomElement& root)
+{
+    // A count that is no number, or does not fit 16 bits, is absent and so counts as 0.
+    const qint16 count =
+        TextReading::wholeNumber(GetNodeValue(root, 0, QStringLiteral("iMailCount"))).value_or(0);
+    const QDateTime date = readMailDate(GetNodeValue(root, 0, QStringLiteral("sMailDate")))
+                               .value_or(GlobalVar::zeroDate());
+
+    if (m_state.dLastMailDate < date && count > 0) {
+        m_state.dLastMailDate = date;
+        m_state.sMailMessage = QStringLiteral("You have %1 new messages.").arg(count);
+        m_host.setTrayToolTip(m_state.sMailMessage);
+        m_host.setTrayIcon(TrayPicture::NewMail);
+        if (m_state.bPlaySound)
+            m_sound.play();
+        if (m_state.bShowPopup)
+            m_host.showNewMailPopup();
+    } else if (count == 0) {
+        m_host.setTrayToolTip(kNoNewMessages);
+        m_host.setTrayIcon(TrayPicture::NoNewMail);
+    }
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/check/NewMailSound.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+// Plays the sound theme's "message-new-email" event through libcanberra. Opening the sound
+// device can take a second or more, so a worker thread of its own does all the talking to
+// libcanberra and play() only hands it a request.
+class CanberraSound : public NewMailSound
+{
+public:
+    CanberraSound();
+    ~CanberraSound() override;
+    CanberraSound(const CanberraSound&) = delete;
+    CanberraSound& operator=(const CanberraSound&) = delete;
+
+    void play() override;
+
+private:
+    void run();
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    int m_requests = 0;
+    bool m_stopping = false;
+    std::thread m_worker;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "desktop/tray/NotifyIconData.h"
+
+#include <functional>
+
+// The desktop's notification area as the icon control sees it: add, modify and delete one
+// icon, and the mouse actions on it delivered back as mouse message numbers.
+class TrayBackend
+{
+public:
+    enum class Command { Add = 0, Modify = 1, Delete = 2 };
+
+    // Mouse message numbers, in the order the control expects them.
+    enum MouseMessage {
+        MouseMove = 512,
+        LeftButtonDown = 513,
+        LeftButtonUp = 514,
+        LeftButtonDoubleClick = 515,
+        RightButtonDown = 516,
+        RightButtonUp = 517,
+        RightButtonDoubleClick = 518,
+        MiddleButtonDown = 519,
+        MiddleButtonUp = 520,
+        MiddleButtonDoubleClick = 521,
+    };
+
+    using MouseHandler = std::function<void(int mouseMessage)>;
+
+    virtual ~TrayBackend() = default;
+    virtual void notifyIcon(Command command, const NotifyIconData& record) = 0;
+    void setMouseHandler(MouseHandler handler) { m_mouseHandler = std::move(handler); }
+
+protected:
+    void deliver(int mouseMessage) const
+    {
+        if (m_mouseHandler)
+            m_mouseHandler(mouseMessage);
+    }
+
+private:
+    MouseHandler m_mouseHandler;
+};

@@ -1,0 +1,37 @@
+#include "windows/browser/InboxLauncher.h"
+
+#include "core/inbox/InboxAddress.h"
+#include "core/settings/GlobalVar.h"
+#include "desktop/browser/BrowserStarter.h"
+
+#include <QMessageBox>
+
+InboxLauncher::InboxLauncher(const GlobalVar& state, BrowserStarter& browser, QWidget* owner)
+    : m_state(state), m_owner(owner), m_browser(browser)
+{
+}
+
+void InboxLauncher::OpenInbox()
+{
+    OpenInBrowser(inboxAddress(m_state.sServerName, m_state.sUserName, m_fizzle.next()));
+}
+
+void InboxLauncher::OpenInBrowser(const QString& url)
+{
+    QString text;
+    QString title;
+    switch (m_browser.start(url)) {
+    case BrowserStarter::Result::Started:
+        return;
+    case BrowserStarter::Result::NoBrowser:
+        text = QStringLiteral("Could not find associated Browser");
+        title = QStringLiteral("Browser Not Found");
+        break;
+    case BrowserStarter::Result::StartFailed:
+        text = QStringLiteral("Web Page not Opened");
+        title = QStringLiteral("URL Failed");
+        break;
+    }
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, m_owner);
+    box.exec();
+}

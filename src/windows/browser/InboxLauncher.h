@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/inbox/FizzleGenerator.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+struct GlobalVar;
+class BrowserStarter;
+
+// Opens the account's web inbox in the desktop's browser. The program keeps one launcher for
+// its whole run: its generator is the one that numbers the inbox addresses of that run.
+class InboxLauncher
+{
+public:
+    // The owner (the main window) parents the failure messages.
+    InboxLauncher(const GlobalVar& state, BrowserStarter& browser, QWidget* owner);
+
+    // The inbox address of the stored account, opened in the browser.
+    void OpenInbox();
+    // Starts the browser with the address; failures are told to the user, not to the caller.
+    void OpenInBrowser(const QString& url);
+
+private:
+    const GlobalVar& m_state;
+    QPointer<QWidget> m_owner;
+    BrowserStarter& m_browser;
+    FizzleGenerator m_fizzle;
+};

@@ -1,0 +1,407 @@
+#include "windows/options/OptionsDialog.h"
+
+#include "windows/options/TabStrip.h"
+
+#include "core/check/EventLog.h"
+#include "core/check/MailChecker.h"
+#include "core/settings/GlobalVar.h"
+#include "core/settings/SettingsStore.h"
+#include "core/text/TextReading.h"
+#include "windows/toolkit/Twips.h"
+
+#include "core/Version.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QWindow>
+
+#include <limits>
+
+namespace
+{
+
+const QString kRememberTip =
+    QStringLiteral("Stores the username and password so you don't have to enter each time.");
+const QString kNoAtPrompt =
+    QStringLiteral("You must enter a valid e-mail address for your existing mail account.");
+const QString kNoAtTitle = QStringLiteral("Invalid e-mail account");
+const QString kRefusedPrompt = QStringLiteral(
+    "Invalid e-mail address or password. Please check to make sure they are correct.");
+const QString kRefusedTitle = QStringLiteral("Invalid account information");
+
+// Where a page stands when it is not the selected one: far outside the dialog.
+constexpr int kPageLeft = 210;
+constexpr int kHiddenPageLeft = -20000;
+constexpr int kPageTop = 480;
+
+// Check boxes hold 0 (clear), 1 (checked) or 2 (grayed), as they are stored.
+void setBoxValue(QCheckBox* box, int value)
+{
+    if (value == 2) {
+        box->setTristate(true);
+        box->setCheckState(Qt::PartiallyChecked);
+    } else {
+        box->setCheckState(value == 1 ? Qt::Checked : Qt::Unchecked);
+        box->setTristate(false);
+    }
+}
+
+int boxValue(const QCheckBox* box)
+{
+    switch (box->checkState()) {
+    case Qt::Unchecked:
+        return 0;
+    case Qt::Checked:
+        return 1;
+    case Qt::PartiallyChecked:
+        break;
+    }
+    return 2;
+}
+
+// A stored value that is no box value (written by hand) loads as the key's default.
+int storedBoxValue(const SettingsStore& settings, const QString& key, int defaultValue)
+{
+    const auto value = TextReading::wholeNumber(settings.Get(key, defaultValue));
+    return value && *value >= 0 && *value <= 2 ? *value : defaultValue;
+}
+
+// Fonts here differ from the ones the layout was drawn with: a control whose text needs more
+// room than its design size grows, so no caption is clipped.
+void placeGrowing(QWidget* widget, double left, double top, double width, double height)
+{
+    QRect rect = Twips::toPixels(left, top, width, height);
+    rect.setSize(rect.size().expandedTo(widget->sizeHint()));
+    widget->setGeometry(rect);
+}
+
+// A label sized to its caption. Labels before a box keep their right edge, so they stay
+// clear of the box whatever the font.
+void placeLabel(QLabel* label, double left, double top, double width, bool keepRightEdge)
+{
+    label->adjustSize();
+    const QPoint topLeft = Twips::toPixels(left, top);
+    int x = topLeft.x();
+    if (keepRightEdge)
+        x = Twips::toPixelsX(left + width) - label->width();
+    label->move(x, topLeft.y());
+}
+
+QPushButton* makeButton(const QString& name, const QString& caption, QWidget* parent, double left)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    button->setGeometry(Twips::toPixels(left, 4455, 1095, 375));
+    return button;
+}
+
+} // namespace
+
+OptionsDialog::OptionsDialog(GlobalVar& state, SettingsStore& settings, MailChecker& checker,
+                             EventLog& log, QWidget* mainWindow)
+    : QDialog(nullptr), m_state(state), m_settings(settings), m_checker(checker), m_log(log),
+      m_mainWindow(mainWindow)
+{
+    // Not a child of the main window: disabling that window must not disable this one.
+    setObjectName(QStringLiteral("frmOptions"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("Options"));
+    setFixedSize(Twips::toPixels(QSizeF(6150, 4920)));
+
+    buildControls();
+    chainFocusOrder();
+
+    // Key preview: every key reaches the dialog's window before the control that has the focus.
+    winId();
+    windowHandle()->installEventFilter(this);
+
+    // A dialog transient for the main window stays out of the task bar, hidden as that window
+    // mostly is.
+    if (m_mainWindow) {
+        m_mainWindow->winId();
+        windowHandle()->setTransientParent(m_mainWindow->windowHandle());
+    }
+
+    load();
+}
+
+void OptionsDialog::buildControls()
+{
+    m_tabStrip = new TabStrip(this);
+    m_tabStrip->setObjectName(QStringLiteral("tbsOptions"));
+    m_tabStrip->setFocusPolicy(Qt::TabFocus);
+    const int general = m_tabStrip->addTab(QStringLiteral("General"));
+    m_tabStrip->setTabData(general, QStringLiteral("Group1"));
+    m_tabStrip->setTabToolTip(general, QStringLiteral("Set General options"));
+    m_tabStrip->setGeometry(Twips::toPixels(105, 120, 5895, 4245));
+    connect(m_tabStrip, &QTabBar::tabBarClicked, this, [this] { placePages(); });
+    connect(m_tabStrip, &QTabBar::currentChanged, this, [this] { placePages(); });
+
+    for (int i = 0; i < int(m_pages.size()); ++i) {
+        m_pages[i] = new QWidget(this);
+        m_pages[i]->setObjectName(QStringLiteral("picOptions%1").arg(i));
+        m_pages[i]->setGeometry(
+            Twips::toPixels(i == 0 ? kPageLeft : kHiddenPageLeft, kPageTop, 5685, 3780));
+    }
+    // The empty pages that no tab selects.
+    const struct {
+        double left, top;
+    } samples[] = {{645, 300}, {1545, 675}, {2100, 840}};
+    for (int i = 1; i < int(m_pages.size()); ++i) {
+        auto* frame = new QGroupBox(QStringLiteral("Sample %1").arg(i + 1), m_pages[i]);
+        frame->setObjectName(QStringLiteral("fraSample%1").arg(i + 1));
+        frame->setGeometry(Twips::toPixels(samples[i - 1].left, samples[i - 1].top, 2055, 1785));
+    }
+
+    m_preferences = new QGroupBox(QStringLiteral("User Preferences"), m_pages[0]);
+    m_preferences->setObjectName(QStringLiteral("fraSample1"));
+    m_preferences->setGeometry(Twips::toPixels(210, 285, 5220, 3315));
+
+    m_emailLabel = new QLabel(QStringLiteral("Email Address:"), m_preferences);
+    m_emailLabel->setObjectName(QStringLiteral("Label3"));
+    placeLabel(m_emailLabel, 645, 450, 1035, true);
+
+    m_email = new QLineEdit(m_preferences);
+    m_email->setObjectName(QStringLiteral("Text3"));
+    m_email->setMaxLength(std::numeric_limits<int>::max());
+    m_email->setGeometry(Twips::toPixels(1725, 330, 2385, 375));
+
+    m_passwordLabel = new QLabel(QStringLiteral("Password:"), m_preferences);
+    m_passwordLabel->setObjectName(QStringLiteral("Label4"));
+    placeLabel(m_passwordLabel, 960, 1050, 735, true);
+
+    m_password = new QLineEdit(m_preferences);
+    m_password->setObjectName(QStringLiteral("Text4"));
+    m_password->setMaxLength(std::numeric_limits<int>::max());
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // '*'
+    m_password->setGeometry(Twips::toPixels(1725, 930, 1590, 375));
+
+    const struct {
+        QCheckBox*& box;
+        const char* name;
+        const char* caption;
+        double top, width;
+    } boxes[] = {
+        {m_rememberMe, "Check2", "Remember me", 1530, 1380},
+        {m_playSound, "Check1", "Play sound when new mail arrives", 1920, 2775},
+        {m_showPopup, "Check3", "Show popup notification", 2280, 2100},
+    };
+    for (const auto& entry : boxes) {
+        entry.box = new QCheckBox(QString::fromLatin1(entry.caption), m_preferences);
+        entry.box->setObjectName(QString::fromLatin1(entry.name));
+        entry.box->setToolTip(kRememberTip);
+        placeGrowing(entry.box, 1725, entry.top, entry.width, 255);
+        QCheckBox* box = entry.box;
+        // A grayed box goes to checked on the first click and then only toggles.
+        connect(box, &QCheckBox::clicked, this, [box] { box->setTristate(false); });
+        connect(box, &QCheckBox::stateChanged, this, [this] { m_apply->setEnabled(true); });
+    }
+
+    m_serverLabel = new QLabel(QStringLiteral("Server:"), m_preferences);
+    m_serverLabel->setObjectName(QStringLiteral("Label1"));
+    placeLabel(m_serverLabel, 1155, 2925, 510, true);
+    m_serverLabel->hide();
+    m_server = new QLineEdit(m_preferences);
+    m_server->setObjectName(QStringLiteral("Text1"));
+    m_server->setGeometry(Twips::toPixels(1725, 2805, 2370, 375));
+    m_server->hide();
+
+    m_ok = makeButton(QStringLiteral("cmdOK"), QStringLiteral("OK"), this, 2490);
+    m_cancel = makeButton(QStringLiteral("cmdCancel"), QStringLiteral("Cancel"), this, 3720);
+    m_apply = makeButton(QStringLiteral("cmdApply"), QStringLiteral("Apply"), this, 4920);
+    m_apply->setEnabled(false);
+    connect(m_ok, &QPushButton::clicked, this, [this] { ok(); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { close(); });
+    connect(m_apply, &QPushButton::clicked, this, [this] { apply(); });
+
+    m_version = new QLabel(QStringLiteral("Label2"), this);
+    m_version->setObjectName(QStringLiteral("Label2"));
+    m_version->move(Twips::toPixels(150, 4545));
+
+    connect(m_email, &QLineEdit::textChanged, this, [this] { m_apply->setEnabled(true); });
+    connect(m_password, &QLineEdit::textChanged, this, [this] { m_apply->setEnabled(true); });
+}
+
+void OptionsDialog::chainFocusOrder()
+{
+    QWidget* order[] = {m_tabStrip, m_email, m_password,  m_rememberMe, m_ok,
+                        m_cancel,   m_apply, m_playSound, m_showPopup};
+    for (size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void OptionsDialog::load()
+{
+    centreOnScreen();
+    m_email->setText(m_settings.Get(QStringLiteral("Username"), QString()));
+    m_password->setText(m_settings.GetProtected(QStringLiteral("Password"), QString()));
+    setBoxValue(m_rememberMe, storedBoxValue(m_settings, QStringLiteral("Remember me"), 0));
+    setBoxValue(m_playSound, storedBoxValue(m_settings, QStringLiteral("PlaySound"), 0));
+    setBoxValue(m_showPopup, storedBoxValue(m_settings, QStringLiteral("ShowPopup"), 1));
+    m_version->setText(QStringLiteral("V. %1.%2.%3")
+                           .arg(Version::major)
+                           .arg(Version::minor)
+                           .arg(Version::revision));
+    m_version->adjustSize();
+    m_apply->setEnabled(false);
+}
+
+void OptionsDialog::centreOnScreen()
+{
+    // The whole screen, the panel's area included; the halves are taken in twips.
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen->geometry();
+    const QSize outer = frameGeometry().size();
+    const double left =
+        (area.width() * Twips::perPixelX() - outer.width() * Twips::perPixelX()) / 2;
+    const double top =
+        (area.height() * Twips::perPixelY() - outer.height() * Twips::perPixelY()) / 2;
+    move(area.topLeft() + Twips::toPixels(left, top));
+}
+
+void OptionsDialog::placePages()
+{
+    const int selected = m_tabStrip->currentIndex();
+    for (int i = 0; i < m_tabStrip->count() && i < int(m_pages.size()); ++i) {
+        QWidget* page = m_pages[i];
+        const bool shown = selected == i;
+        page->move(Twips::toPixelsX(shown ? kPageLeft : kHiddenPageLeft), page->y());
+        page->setEnabled(shown);
+    }
+}
+
+void OptionsDialog::keyDown(int key, Qt::KeyboardModifiers modifiers)
+{
+    const auto shiftState = modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (key != Qt::Key_Tab || shiftState != Qt::ControlModifier)
+        return;
+    const int count = m_tabStrip->count();
+    if (count == 0)
+        return;
+    m_tabStrip->setCurrentIndex((m_tabStrip->currentIndex() + 1) % count);
+    placePages();
+}
+
+bool OptionsDialog::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate) {
+        if (m_mainWindow)
+            m_mainWindow->setEnabled(false);
+        if (!focusWidget())
+            m_tabStrip->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    return QDialog::event(event);
+}
+
+bool OptionsDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        keyDown(key->key(), key->modifiers());
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void OptionsDialog::closeEvent(QCloseEvent* event)
+{
+    if (m_mainWindow)
+        m_mainWindow->setEnabled(true);
+    event->accept();
+}
+
+void OptionsDialog::reject()
+{
+    // Escape: the same as Cancel.
+    close();
+}
+
+void OptionsDialog::apply()
+{
+    m_applyFailed = false;
+    const QString email = m_email->text();
+    const QString password = m_password->text();
+    if (!email.contains(QLatin1Char('@'))) {
+        showMessage(kNoAtPrompt, kNoAtTitle);
+        m_applyFailed = true;
+        return;
+    }
+
+    if (!m_checker.CheckMail(email, password, true)) {
+        showMessage(kRefusedPrompt, kRefusedTitle);
+        if (TextReading::flag(m_state.bLogErrors).value_or(false))
+            m_log.write(kRefusedPrompt);
+        m_applyFailed = true;
+        return;
+    }
+
+    storeAccount();
+}
+
+void OptionsDialog::storeAccount()
+{
+    const QString email = m_email->text();
+    const QString password = m_password->text();
+
+    SecretStore::Status keyring = SecretStore::Status::Ok;
+    if (m_rememberMe->checkState() == Qt::Checked) {
+        // The password goes first: when the keyring cannot take it, no part of the account is
+        // written to the plain settings file.
+        keyring = m_settings.SaveProtected(QStringLiteral("Password"), password);
+        if (keyring == SecretStore::Status::Ok) {
+            m_settings.Save(QStringLiteral("Username"), email);
+            m_settings.Save(QStringLiteral("Remember me"), QStringLiteral("1"));
+        }
+    } else {
+        m_settings.Delete(QStringLiteral("Username"));
+        m_settings.Delete(QStringLiteral("Password"));
+        m_settings.Delete(QStringLiteral("Remember me"));
+    }
+    m_settings.Save(QStringLiteral("PlaySound"), QString::number(boxValue(m_playSound)));
+    m_settings.Save(QStringLiteral("ShowPopup"), QString::number(boxValue(m_showPopup)));
+
+    m_state.sUserName = email;
+    m_state.sPassword = password;
+    m_state.bPlaySound = boxValue(m_playSound) != 0;
+    m_state.bShowPopup = boxValue(m_showPopup) != 0;
+    m_apply->setEnabled(false);
+
+    if (keyring != SecretStore::Status::Ok) {
+        QMessageBox box(
+            QMessageBox::Warning,
+            QCoreApplication::translate("OptionsDialog", "Password not stored"),
+            QCoreApplication::translate(
+                "OptionsDialog",
+                "The password could not be stored safely, so the account was not remembered. "
+                "It is used until the program ends, and you will be asked for it again at the "
+                "next start."),
+            QMessageBox::Ok, this);
+        box.setInformativeText(SecretStore::describe(keyring));
+        box.exec();
+    }
+}
+
+void OptionsDialog::ok()
+{
+    apply();
+    if (!m_applyFailed)
+        close();
+}
+
+void OptionsDialog::showMessage(const QString& text, const QString& title)
+{
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, this);
+    box.exec();
+}

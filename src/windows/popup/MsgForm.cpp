@@ -1,0 +1,186 @@
+#include "windows/popup/MsgForm.h"
+
+#include "desktop/display/TaskbarHint.h"
+
+#include "windows/toolkit/Twips.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QThread>
+#include <QWindow>
+
+namespace
+{
+const QColor PureBlue(0, 0, 255);
+}
+
+MsgForm::MsgForm(const QString& notice, std::function<void()> openInbox)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      m_notice(notice), m_openInbox(std::move(openInbox))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    // Closing itself must never end the program, whatever else is open.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    // The popup comes up while the user works elsewhere: it must not take the keyboard away.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowTitle(QStringLiteral("Form1"));
+    QPalette blue = palette();
+    blue.setColor(QPalette::Window, PureBlue);
+    setPalette(blue);
+    setAutoFillBackground(true);
+
+    m_picture1 = new QLabel(this);
+    m_picture1->setObjectName(QStringLiteral("Picture1"));
+    m_picture1->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    m_picture1->setBackgroundRole(QPalette::Button);
+    m_picture1->setAutoFillBackground(true);
+    m_picture1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_picture1->setMouseTracking(true);
+    m_picture1->installEventFilter(this);
+
+    m_timer1.setSingleShot(true);
+    connect(&m_timer1, &QTimer::timeout, this, &MsgForm::stayOver);
+
+    keepOutOfTaskbar(this);
+
+    m_lastFocus = QGuiApplication::focusWindow();
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &MsgForm::focusWindowChanged);
+}
+
+MsgForm::~MsgForm() = default;
+
+QWidget* MsgForm::picture() const
+{
+    return m_picture1;
+}
+
+void MsgForm::setStepObserver(std::function<void(int height)> observer)
+{
+    m_stepObserver = std::move(observer);
+}
+
+void MsgForm::load()
+{
+    using namespace PopupGeometry;
+    const double tppX = Twips::perPixelX();
+    const double tppY = Twips::perPixelY();
+    m_picture1->setGeometry(Twips::toPixels(0, 0, PictureWidth, PictureHeight));
+
+    // Measured as the toolkit measures, in whole pixels, then in twips.
+    const QString notice = m_notice;
+    const QFontMetrics metrics(m_picture1->font());
+    const NoticeLayout layout =
+        layoutNotice(metrics.horizontalAdvance(notice) * tppX, metrics.height() * tppY);
+    m_textRect = layout.rect;
+
+    // Drawn once; the box keeps the drawing.
+    QPixmap canvas(m_picture1->contentsRect().size());
+    canvas.fill(Qt::transparent);
+    {
+        QFont underlined = m_picture1->font();
+        underlined.setUnderline(true);
+        QPainter painter(&canvas);
+        painter.setFont(underlined);
+        painter.setPen(PureBlue);
+        const QPointF topLeft(layout.drawPoint.x() / tppX, layout.drawPoint.y() / tppY);
+        painter.drawText(topLeft + QPointF(0, QFontMetricsF(underlined).ascent()), notice);
+    }
+    m_picture1->setPixmap(canvas);
+    m_picture1->repaint();
+
+    // The panel may sit on any edge; the work area is what it leaves free.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect workArea = screen ? screen->availableGeometry() : QRect();
+    m_workAreaRight = workArea.x() + workArea.width();
+    m_workAreaBottom = workArea.y() + workArea.height();
+    setHeight(0);
+}
+
+void MsgForm::present()
+{
+    const QWindow* focus = QGuiApplication::focusWindow();
+    const bool slides = !m_shown || (focus && focus != windowHandle());
+    m_shown = true;
+    show();
+    raise();
+    if (slides)
+        activated();
+}
+
+void MsgForm::focusWindowChanged(QWindow* now)
+{
+    const QPointer<QWindow> before = m_lastFocus;
+    m_lastFocus = now;
+    // Coming from another application, or back from a message box, is no activation.
+    if (now && now == windowHandle() && before && before != now &&
+        before->modality() == Qt::NonModal)
+        activated();
+}
+
+void MsgForm::activated()
+{
+    slide(PopupGeometry::slideUpHeights());
+    m_timer1.start(StayMs);
+}
+
+void MsgForm::stayOver()
+{
+    slide(PopupGeometry::slideDownHeights());
+    hide();
+    m_timer1.stop();
+    close();
+}
+
+void MsgForm::slide(const QList<int>& heights)
+{
+    // The thread is held for the whole slide: no other event is handled until it ends.
+    for (int height : heights) {
+        setHeight(height);
+        // The window system is not waited on to report the window shown, as that would take
+        // handling events; painting goes straight to it instead.
+        if (height > 0)
+            setAttribute(Qt::WA_Mapped);
+        repaint();
+        if (m_stepObserver)
+            m_stepObserver(height);
+        QThread::msleep(StepPauseMs);
+    }
+}
+
+void MsgForm::setHeight(int height)
+{
+    using namespace PopupGeometry;
+    // Sizes convert as sizes, so the blue strip beside the box stays; the bottom edge converts
+    // as a position, so it does not wander while the height changes.
+    const double left = formLeft(m_workAreaRight, Twips::perPixelX());
+    const double bottom = formTop(m_workAreaBottom, Twips::perPixelY(), 0);
+    const int heightPx = Twips::toPixelsY(height);
+    setGeometry(Twips::toPixelsX(left), Twips::toPixelsY(bottom) - heightPx,
+                Twips::toPixelsX(FormWidth), heightPx);
+}
+
+bool MsgForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_picture1)
+        return QWidget::eventFilter(watched, event);
+
+    if (event->type() == QEvent::MouseMove) {
+        // Also arrives while a button pressed on the box is held, wherever the pointer goes.
+        const QPointF pos =
+            static_cast<QMouseEvent*>(event)->position() - m_picture1->contentsRect().topLeft();
+        m_pointerX = PopupGeometry::keptCoordinate(pos.x() * Twips::perPixelX());
+        m_pointerY = PopupGeometry::keptCoordinate(pos.y() * Twips::perPixelY());
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        // A click is a press and a release on the box; its own position does not count.
+        const auto* release = static_cast<QMouseEvent*>(event);
+        if (release->button() == Qt::LeftButton &&
+            m_picture1->rect().contains(release->position().toPoint()) &&
+            PopupGeometry::opensInbox(m_textRect, m_pointerX, m_pointerY) && m_openInbox)
+            m_openInbox();
+    }
+    return QWidget::eventFilter(watched, event);
+}

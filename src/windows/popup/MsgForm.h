@@ -1,0 +1,63 @@
+#pragma once
+
+#include "windows/popup/PopupGeometry.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QWindow;
+
+// The small borderless window that announces new mail: it slides up out of the bottom-right
+// corner of the work area, stays five seconds, slides back down and closes itself. A click on
+// the notice opens the inbox.
+class MsgForm : public QWidget
+{
+public:
+    static constexpr int StayMs = 5000;
+    static constexpr int StepPauseMs = 15;
+
+    MsgForm(const QString& notice, std::function<void()> openInbox);
+    ~MsgForm() override;
+
+    // Takes the notice, draws it and places the window, still hidden and 0 high.
+    void load();
+    // Shows the window. The first showing slides it up; later ones do again only when another
+    // of the program's windows was the active one, as when the popup is activated from there.
+    void present();
+
+    // Sees every step of a slide, with the window's height in twips, once it is painted.
+    void setStepObserver(std::function<void(int height)> observer);
+
+    PopupGeometry::TextRect textRect() const { return m_textRect; }
+    QPoint keptPointer() const { return QPoint(m_pointerX, m_pointerY); }
+    QWidget* picture() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void activated();
+    void slide(const QList<int>& heights);
+    void setHeight(int height);
+    void stayOver();
+    void focusWindowChanged(QWindow* now);
+
+    const QString& m_notice; // the shared state's new-mail notice
+    std::function<void()> m_openInbox;
+    std::function<void(int)> m_stepObserver;
+    QLabel* m_picture1 = nullptr;
+    QTimer m_timer1;
+    QPointer<QWindow> m_lastFocus;
+    bool m_shown = false;
+
+    // Kept from load to the end, all starting as zeros.
+    int m_workAreaRight = 0;
+    int m_workAreaBottom = 0;
+    PopupGeometry::TextRect m_textRect;
+    qint16 m_pointerX = 0;
+    qint16 m_pointerY = 0;
+};

@@ -1,0 +1,257 @@
+#include "windows/shell/MainWindow.h"
+
+#include "core/check/CheckScheduler.h"
+#include "core/settings/SettingsStore.h"
+#include "core/text/TextReading.h"
+#include "windows/toolkit/CaptionFit.h"
+#include "windows/toolkit/Twips.h"
+#include "windows/tray/MailIcons.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QValidator>
+
+namespace
+{
+
+// A person can type at most two characters; text the program sets is never cut. The validator
+// sees an edit before the box announces it, so the length it compares with is the one before.
+class TypedLengthLimit : public QValidator
+{
+public:
+    TypedLengthLimit(QLineEdit* edit, int limit)
+        : QValidator(edit), m_limit(limit), m_lengthBefore(edit->text().size())
+    {
+        connect(edit, &QLineEdit::textChanged, this,
+                [this](const QString& text) { m_lengthBefore = text.size(); });
+    }
+    State validate(QString& input, int&) const override
+    {
+        const bool grows = input.size() > m_lengthBefore;
+        return (grows && input.size() > m_limit) ? Invalid : Acceptable;
+    }
+
+private:
+    int m_limit;
+    qsizetype m_lengthBefore;
+};
+
+// The check box from a stored whole number: 0 clears it, 1 checks it; false for other text.
+bool setCheckFromText(QCheckBox* box, const QString& text)
+{
+    const auto value = TextReading::wholeNumber(text);
+    if (!value || (*value != 0 && *value != 1))
+        return false;
+    box->setChecked(*value == 1);
+    return true;
+}
+
+} // namespace
+
+MainWindow::MainWindow(const QString& iMinCheckTime, SettingsStore& settings,
+                       CheckScheduler& scheduler, Actions actions)
+    : m_minCheckTime(iMinCheckTime), m_settings(settings), m_scheduler(scheduler),
+      m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("frmMain"));
+    createControls();
+    createMenus();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::createControls()
+{
+    setWindowTitle(QStringLiteral("Ostrel Mail Check"));
+    setWindowIcon(MailIcons::icon(TrayPicture::NoNewMail));
+    // A fixed single border: a title bar with its menu and close box, nothing to resize with.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(Twips::toPixels(QSizeF(3795, 2055)));
+    setCentralWidget(client);
+
+    m_frame1 = new QGroupBox(client);
+    m_frame1->setObjectName(QStringLiteral("Frame1"));
+    m_frame1->setGeometry(Twips::toPixels(945, 255, 1815, 975));
+
+    // The check box sits on the frame's top edge in place of a caption.
+    m_check1 = new QCheckBox(QStringLiteral("Check Mail"), m_frame1);
+    m_check1->setObjectName(QStringLiteral("Check1"));
+    m_check1->setGeometry(Twips::toPixels(120, 0, 1185, 215));
+    m_check1->setAutoFillBackground(true);
+
+    m_label1 = new QLabel(QStringLiteral("Minutes:"), m_frame1);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    m_label1->setGeometry(Twips::toPixels(120, 360, 615, 255));
+
+    m_text1 = new QLineEdit(QStringLiteral("0"), m_frame1);
+    m_text1->setObjectName(QStringLiteral("Text1"));
+    m_text1->setGeometry(Twips::toPixels(840, 360, 735, 285));
+    m_text1->setValidator(new TypedLengthLimit(m_text1, 2));
+
+    m_btnOk = new QPushButton(QStringLiteral("Ok"), client);
+    m_btnOk->setObjectName(QStringLiteral("btnOk"));
+    m_btnOk->setGeometry(Twips::toPixels(1680, 1560, 855, 375));
+    m_btnCancel = new QPushButton(QStringLiteral("Cancel"), client);
+    m_btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    m_btnCancel->setGeometry(Twips::toPixels(2760, 1560, 855, 375));
+    for (QPushButton* button : {m_btnOk, m_btnCancel}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    connect(m_btnOk, &QPushButton::clicked, this, &MainWindow::confirmInterval);
+    connect(m_btnCancel, &QPushButton::clicked, this, &MainWindow::cancel);
+
+    setTabOrder(m_check1, m_text1);
+    setTabOrder(m_text1, m_btnOk);
+    setTabOrder(m_btnOk, m_btnCancel);
+
+    fitFontToCaptions(this);
+    // A native window from the start, so the dialogs opened before it shows can belong to it.
+    winId();
+}
+
+void MainWindow::createMenus()
+{
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    tools->setObjectName(QStringLiteral("mnuTools"));
+    tools->addAction(QStringLiteral("My Ostrel Inbox"), this, [this] { m_actions.openInbox(); })
+        ->setObjectName(QStringLiteral("mnuInbox"));
+    QAction* options =
+        tools->addAction(QStringLiteral("Options..."), this, [this] { m_actions.openOptions(); });
+    options->setObjectName(QStringLiteral("mnuOptions"));
+    options->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    tools->addAction(QStringLiteral("Exit"), this, [this] { m_actions.exit(); })
+        ->setObjectName(QStringLiteral("mnuExit"));
+}
+
+QString MainWindow::intervalText() const
+{
+    return m_text1->text();
+}
+
+void MainWindow::setIntervalText(const QString& text)
+{
+    m_text1->setText(text);
+}
+
+bool MainWindow::setCheckMailFromText(const QString& text)
+{
+    return setCheckFromText(m_check1, text);
+}
+
+bool MainWindow::checkMail() const
+{
+    return m_check1->isChecked();
+}
+
+void MainWindow::minimise()
+{
+    setWindowState(windowState() | Qt::WindowMinimized);
+}
+
+void MainWindow::restore()
+{
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::confirmInterval()
+{
+    QString typed = QString::number(TextReading::numberPrefix(m_text1->text()), 'g', 15);
+    const qsizetype comma = typed.indexOf(QLatin1Char(','));
+    if (comma >= 0)
+        typed[comma] = QLatin1Char('.');
+    m_text1->setText(typed);
+
+    const double minutes = TextReading::roundHalfEven(typed.toDouble());
+    // A minimum the server sent as something other than a number leaves the usual one.
+    const QString minimumText =
+        TextReading::number(m_minCheckTime) ? m_minCheckTime : QStringLiteral("5");
+    const double minimum = minimumText.toDouble();
+    if (minimum > minutes) {
+        QMessageBox::information(this, QStringLiteral("Invalid Interval"),
+                                 QStringLiteral("The minimum interval is ") + minimumText +
+                                     QStringLiteral(". Please retype a new value."));
+        m_text1->setText(minimumText);
+        return;
+    }
+    if (minutes > 60) {
+        QMessageBox::information(
+            this, QStringLiteral("Invalid Interval"),
+            QStringLiteral("The interval cannot exceed 60 minutes. Please retype a new value."));
+        m_text1->setText(QStringLiteral("60"));
+        return;
+    }
+    m_settings.Save(SettingsKeys::UpdateDelay, typed);
+    m_scheduler.resetCount();
+    m_scheduler.setRunning(m_check1->isChecked());
+    m_settings.Save(SettingsKeys::UpdateOn,
+                    m_check1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    hide();
+}
+
+void MainWindow::cancel()
+{
+    m_text1->setText(m_settings.Get(SettingsKeys::UpdateDelay));
+    // A stored value outside 0 and 1 leaves the box as it is.
+    setCheckFromText(m_check1, m_settings.Get(SettingsKeys::UpdateOn));
+    hide();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // The close box, the window menu and Alt+F4 only put the window away; the end of the
+    // session ends the program.
+    if (qApp->isSavingSession()) {
+        m_actions.exit();
+        return;
+    }
+    event->ignore();
+    cancel();
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    if (!m_placed && !event->spontaneous()) {
+        // In the centre of the screen the first time it shows.
+        m_placed = true;
+        adjustSize();
+        move(QGuiApplication::primaryScreen()->geometry().center() - frameGeometry().center() +
+             pos());
+    }
+    QMainWindow::showEvent(event);
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // A hidden window (the load step minimises it before it ever shows) stays as it is.
+    if (event->type() != QEvent::WindowStateChange || !isVisible())
+        return;
+    // Queued: a window cannot be hidden from inside its own state change.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (windowState() & Qt::WindowMinimized)
+                hide();
+            else
+                show();
+        },
+        Qt::QueuedConnection);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include <functional>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+struct GlobalVar;
+class CheckScheduler;
+class SettingsStore;
+
+// The small "Ostrel Mail Check" window where the person turns timed checks on and sets their
+// interval, with the Tools menu. Hidden most of the time: closing or minimising it only puts it
+// away, and a double click on the tray icon brings it back.
+class MainWindow : public QMainWindow
+{
+public:
+    struct Actions {
+        std::function<void()> openInbox;
+        std::function<void()> openOptions;
+        std::function<void()> exit;
+    };
+
+    // iMinCheckTime is the shared state's smallest interval, read when the person presses Ok.
+    MainWindow(const QString& iMinCheckTime, SettingsStore& settings, CheckScheduler& scheduler,
+               Actions actions);
+    ~MainWindow() override;
+
+    // The interval box, which the scheduler reads at every tick.
+    QString intervalText() const;
+    void setIntervalText(const QString& text);
+    // "Check Mail" from a stored whole number: 0 clears it, 1 checks it; false for other text.
+    bool setCheckMailFromText(const QString& text);
+    bool checkMail() const;
+
+    // Where the tray icon control shows its box.
+    QWidget* client() const { return centralWidget(); }
+
+    void minimise();
+    // Back from the tray: restored, shown and activated.
+    void restore();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void createControls();
+    void createMenus();
+    void confirmInterval();
+    void cancel();
+
+    const QString& m_minCheckTime;
+    SettingsStore& m_settings;
+    CheckScheduler& m_scheduler;
+    Actions m_actions;
+    bool m_placed = false;
+
+    QGroupBox* m_frame1 = nullptr;
+    QCheckBox* m_check1 = nullptr;
+    QLabel* m_label1 = nullptr;
+    QLineEdit* m_text1 = nullptr;
+    QPushButton* m_btnOk = nullptr;
+    QPushButton* m_btnCancel = nullptr;
+};

@@ -1,0 +1,100 @@
+#include "windows/shell/Notifier.h"
+
+#include "core/settings/GlobalVar.h"
+#include "core/settings/SettingsStore.h"
+#include "windows/browser/InboxLauncher.h"
+#include "windows/options/OptionsDialog.h"
+#include "windows/shell/MainWindow.h"
+#include "windows/shell/PreferencesLoader.h"
+
+Notifier::Notifier(Services services)
+    : m_services(std::move(services)),
+      m_tray(m_services.tray, m_services.state.sMailMessage,
+             TrayPresenter::Actions{[this] { ensureLoaded(); }, [this] { openInbox(); },
+                                    [this] { openOptions(); }, [this] { restoreWindow(); },
+                                    [this] {
+                                        exitProgram();
+                                    }}),
+      m_checker(m_services.state, m_services.settings, m_tray, m_services.log, m_services.sound,
+                m_services.http),
+      m_scheduler(
+          m_services.state.sUserName,
+          [this] { return m_window ? m_window->intervalText() : QString(); },
+          [this] { m_checker.CheckMail(QString(), QString(), false); })
+{
+}
+
+Notifier::~Notifier()
+{
+    delete m_options;
+}
+
+void Notifier::start()
+{
+    GlobalVar& state = m_services.state;
+    SettingsStore& settings = m_services.settings;
+    state.sServerName = settings.Get(SettingsKeys::ServerName);
+    state.sUserName = settings.Get(SettingsKeys::UserName);
+    state.sPassword = settings.GetProtected(SettingsKeys::Password);
+    // The start-up check runs with whatever account is stored, even none; its verdict is not
+    // used. When it touches the tray it loads the windows first, so its state is what shows.
+    m_checker.CheckMail(state.sUserName, state.sPassword, true);
+    ensureLoaded();
+
+    if (m_window->windowState() & Qt::WindowMinimized)
+        return; // minimised means hidden: only the tray icon shows
+    m_window->show();
+    if (m_options)
+        m_options->raise(); // the dialog that start-up opened stays in front of this window
+}
+
+void Notifier::ensureLoaded()
+{
+    if (m_loaded || m_loading)
+        return;
+    m_loading = true;
+    m_window = std::make_unique<MainWindow>(
+        m_services.state.iMinCheckTime, m_services.settings, m_scheduler,
+        MainWindow::Actions{[this] { openInbox(); }, [this] { openOptions(); },
+                            [this] {
+                                exitProgram();
+                            }});
+    m_inbox = std::make_unique<InboxLauncher>(m_services.state, m_services.browser, m_window.get());
+    m_tray.create(m_window->client());
+    loadPreferences(m_services.state, m_services.settings, m_tray, *m_window, m_scheduler);
+    if (!m_services.state.sUserName.isEmpty())
+        m_window->minimise();
+    else
+        openOptions();
+    m_loading = false;
+    m_loaded = true;
+}
+
+void Notifier::exitProgram()
+{
+    m_tray.removeIcon();
+    m_services.exitProcess(0);
+}
+
+void Notifier::openOptions()
+{
+    ensureLoaded();
+    if (!m_options)
+        m_options = new OptionsDialog(m_services.state, m_services.settings, m_checker,
+                                      m_services.log, m_window.get());
+    m_options->show();
+    m_options->raise();
+    m_options->activateWindow();
+}
+
+void Notifier::openInbox()
+{
+    ensureLoaded();
+    m_inbox->OpenInbox();
+}
+
+void Notifier::restoreWindow()
+{
+    ensureLoaded();
+    m_window->restore();
+}

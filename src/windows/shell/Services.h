@@ -1,0 +1,25 @@
+#pragma once
+
+#include <functional>
+
+struct GlobalVar;
+class SettingsStore;
+class EventLog;
+class NewMailSound;
+class HttpGetter;
+class TrayBackend;
+class BrowserStarter;
+
+// The desktop adapters and shared state the program is built on. main() builds the real ones;
+// tests pass their own where the real one cannot run or a fault must be injected.
+struct Services {
+    GlobalVar& state;
+    SettingsStore& settings;
+    EventLog& log;
+    NewMailSound& sound;
+    HttpGetter& http;
+    TrayBackend& tray;
+    BrowserStarter& browser;
+    // Ends the process at once: no further event of any window runs and nothing is saved.
+    std::function<void(int status)> exitProcess;
+};

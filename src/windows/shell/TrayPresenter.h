@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/check/CheckHost.h"
+#include "windows/popup/PopupAnnouncer.h"
+
+#include <functional>
+
+class QMenu;
+class QWidget;
+class ShellIcon;
+class TrayBackend;
+
+// What the person sees of the program most of the time: the tray icon with its tool tip and its
+// menu, and the new-mail popup. Checks report their outcome to it. Nothing shows until the
+// icon is created; the first use by a check asks the owner to load first.
+class TrayPresenter : public CheckHost
+{
+public:
+    struct Actions {
+        std::function<void()> load; // runs before the first use, so the check's state stays
+        std::function<void()> openInbox;
+        std::function<void()> openOptions;
+        std::function<void()> restoreWindow;
+        std::function<void()> exit;
+    };
+
+    TrayPresenter(TrayBackend& backend, const QString& notice, Actions actions);
+    ~TrayPresenter() override;
+
+    // Adds the icon to the notification area and builds its menu; host shows the icon's box.
+    void create(QWidget* host);
+    // Takes the icon out of the notification area, as every way out of the program does first.
+    void removeIcon();
+
+    void setTrayIcon(TrayPicture picture) override;
+    void setTrayToolTip(const QString& text) override;
+    void shutDownNow() override;
+    void showNewMailPopup() override;
+
+    ShellIcon* icon() const { return m_icon; }
+    QMenu* menu() const { return m_menu; }
+    const PopupAnnouncer& popup() const { return m_popup; }
+
+private:
+    void showMenu(int button);
+    void restore(int button);
+
+    TrayBackend& m_backend;
+    Actions m_actions;
+    PopupAnnouncer m_popup;
+    ShellIcon* m_icon = nullptr; // both owned by the main window, which outlives their use
+    QMenu* m_menu = nullptr;
+};

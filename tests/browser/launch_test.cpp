@@ -1,7 +1,7 @@
-#include "FakeBrowserDesktop.h"
 #include "core/inbox/FizzleGenerator.h"
 #include "core/settings/GlobalVar.h"
 #include "desktop/browser/GioBrowserStarter.h"
+#include "support/FakeBrowserDesktop.h"
 #include "support/MessageBoxAnswerer.h"
 #include "windows/browser/InboxLauncher.h"
 

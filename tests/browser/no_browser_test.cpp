@@ -1,6 +1,6 @@
-#include "FakeBrowserDesktop.h"
 #include "core/settings/GlobalVar.h"
 #include "desktop/browser/GioBrowserStarter.h"
+#include "support/FakeBrowserDesktop.h"
 #include "support/MessageBoxAnswerer.h"
 #include "windows/browser/InboxLauncher.h"
 

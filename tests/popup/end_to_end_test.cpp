@@ -1,7 +1,7 @@
-#include "../browser/FakeBrowserDesktop.h"
 #include "core/inbox/FizzleGenerator.h"
 #include "support/Desktop.h"
 #include "support/DevServer.h"
+#include "support/FakeBrowserDesktop.h"
 #include "support/ProgramUnderTest.h"
 
 #include <QDateTime>

@@ -201,13 +201,13 @@ void serveStatus(MailboxState& state, const httplib::Request& req, httplib::Resp
         // Well-formed, and sent in chunks with no length given, so only the count of bytes
         // received can make a client refuse it.
         res.set_chunked_content_provider("text/xml", [](size_t offset, httplib::DataSink& sink) {
-            constexpr size_t kPadding = 2 * 1024 * 1024;
+            constexpr size_t kPadding = size_t(2) * 1024 * 1024;
             if (offset == 0) {
                 const std::string head = "<?xml version=\"1.0\"?>\n<mailinfo><!-- ";
                 return sink.write(head.data(), head.size());
             }
             if (offset < kPadding) {
-                const std::string chunk(64 * 1024, 'x');
+                const std::string chunk(size_t(64) * 1024, 'x');
                 return sink.write(chunk.data(), chunk.size());
             }
             const std::string tail = " --></mailinfo>\n";

@@ -75,7 +75,7 @@ QString SettingsStore::GetProtected(const QString& key, const QString& defaultVa
     QSettings settings(m_filePath, QSettings::IniFormat);
     if (settings.status() != QSettings::NoError || !settings.contains(fullKey(key)))
         return defaultValue;
-    const QString stored = Get(key, defaultValue);
+    QString stored = Get(key, defaultValue);
     if (!isReference(stored))
         return stored; // written in the clear by an earlier version
     QString secret;

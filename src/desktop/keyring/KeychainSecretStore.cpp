@@ -59,7 +59,7 @@ QObject* keychainThreadContext()
 // interface thread thus runs no event of its own meanwhile (nothing re-enters a check), and a
 // prompt nobody answers costs the time bound, not the program. A job that outlives its bound
 // is left to finish on its own.
-SecretStore::Status runJob(std::function<QKeychain::Job*()> makeJob,
+SecretStore::Status runJob(const std::function<QKeychain::Job*()>& makeJob,
                            std::chrono::milliseconds bound, QString* secret = nullptr)
 {
     auto outcome = std::make_shared<JobOutcome>();

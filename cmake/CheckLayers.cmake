@@ -1,0 +1,22 @@
+# Fails when a file includes a layer above its own, or a Qt module its layer does not link.
+# The include roots already stop most such includes from compiling; this also catches the
+# <QtWidgets/QWidget> form, which finds its way through Qt's shared include directory.
+#   cmake -DSOURCE_DIR=<src> -P CheckLayers.cmake (the build runs it before linking the program)
+set(forbidden_core "\"(desktop|windows|app)/|<Qt(Gui|Widgets|DBus|Network)/")
+set(forbidden_desktop "\"(windows|app)/")
+set(forbidden_windows "\"app/")
+set(violations "")
+foreach(layer core desktop windows)
+    file(GLOB_RECURSE files ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp)
+    foreach(file ${files})
+        file(STRINGS ${file} includes REGEX "^#include")
+        foreach(line ${includes})
+            if(line MATCHES "${forbidden_${layer}}")
+                string(APPEND violations "${file}: ${line}\n")
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+if(violations)
+    message(FATAL_ERROR "Includes that climb a layer:\n${violations}")
+endif()

@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 // `cmake --install` of this build into a staging folder, looked at as a desktop and a
 // distribution would: the tree, the validators, the icons, the man page, the program itself.
 
@@ -158,6 +161,40 @@ TEST_F(InstallLayout, EachIconHasItsSizeAndShowsTheEnvelope)
         // The envelope spans the width, with clear space above it for the tray's star.
         EXPECT_EQ(qAlpha(icon.pixel(size / 2, size / 2)), 255);
         EXPECT_EQ(qAlpha(icon.pixel(size / 2, size / 16)), 0);
+    }
+}
+
+TEST_F(InstallLayout, TheScalableIconDrawsTheSameEnvelope)
+{
+    ASSERT_EQ(installRun->exitCode, 0);
+    QTemporaryDir work;
+    // 16 px is left out: there the painter draws without antialiasing, for crisp lines.
+    for (int size : {48, 256}) {
+        SCOPED_TRACE(size);
+        const QString rendered = work.filePath(QStringLiteral("%1.png").arg(size));
+        const Outcome render =
+            run(QStringLiteral("rsvg-convert"),
+                {QStringLiteral("-w"), QString::number(size), QStringLiteral("-h"),
+                 QString::number(size), QStringLiteral("-o"), rendered,
+                 data("icons/hicolor/scalable/apps/" + kId + ".svg")});
+        ASSERT_EQ(render.exitCode, 0) << render.output.toStdString();
+        const QImage svg = QImage(rendered).convertToFormat(QImage::Format_ARGB32);
+        const QImage png =
+            QImage(data(QStringLiteral("icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(kId)))
+                .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(svg.size(), png.size());
+        int differing = 0;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const QRgb a = svg.pixel(x, y);
+                const QRgb b = png.pixel(x, y);
+                const int most =
+                    std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                differing += most > 26 ? 1 : 0;
+            }
+        }
+        EXPECT_LE(differing, size * size / 100) << "the SVG and the painted icon drifted apart";
     }
 }
 

@@ -1,5 +1,7 @@
 #include "desktop/instance/SessionInstanceGuard.h"
 
+#include "desktop/instance/ActivationAdaptor.h"
+
 #include <QCryptographicHash>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -7,7 +9,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QObject>
 #include <QStandardPaths>
 
 namespace
@@ -15,22 +16,6 @@ namespace
 
 // How long a later start waits for the running copy to answer.
 constexpr int kActivateTimeoutMs = 10000;
-
-// What the running copy exports: the one method a later start calls.
-class Activation : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "com.ostrel.Notifier.Instance")
-
-public:
-    explicit Activation(std::function<void()> activate) : m_activate(std::move(activate)) {}
-
-public Q_SLOTS:
-    void Activate() { m_activate(); }
-
-private:
-    std::function<void()> m_activate;
-};
 
 } // namespace
 
@@ -69,7 +54,7 @@ InstanceGuard::Claim SessionInstanceGuard::claimOnBus(std::function<void()> acti
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     // The object goes up before the name, so a start that finds the name can call it at once.
-    auto activation = std::make_unique<Activation>(std::move(activate));
+    auto activation = std::make_unique<ActivationAdaptor>(std::move(activate));
     if (!bus.registerObject(QLatin1String(kObjectPath), activation.get(),
                             QDBusConnection::ExportAllSlots))
         return Claim::NoAnswer;
@@ -110,5 +95,3 @@ InstanceGuard::Claim SessionInstanceGuard::claimLockFile()
     // With nowhere to keep a lock, the program still runs: no guard is better than no program.
     return held ? Claim::AlreadyRunning : Claim::Held;
 }
-
-#include "SessionInstanceGuard.moc"

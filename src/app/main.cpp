@@ -1,31 +1,130 @@
 #include "app/TerminationSignals.h"
+#include "core/Version.h"
 #include "core/settings/GlobalVar.h"
 #include "core/settings/SettingsStore.h"
 #include "core/status/CurlHttpGetter.h"
 #include "desktop/browser/GioBrowserStarter.h"
 #include "desktop/display/DisplayPlatform.h"
+#include "desktop/instance/SessionInstanceGuard.h"
 #include "desktop/keyring/KeychainSecretStore.h"
 #include "desktop/sound/CanberraSound.h"
 #include "desktop/syslog/SyslogEventLog.h"
 #include "desktop/tray/QtTrayBackend.h"
 #include "windows/shell/Notifier.h"
+#include "windows/tray/MailIcons.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QSessionManager>
+
+#include <cstdio>
 
 #include <unistd.h>
 
+namespace
+{
+
+const QString kProgram = QStringLiteral("ostrel-notifier");
+// Also the icon's name in the theme and the AppStream id.
+const QString kApplicationId = QStringLiteral("com.ostrel.Notifier");
+
+void print(FILE* stream, const QString& text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+// Answers --help and --version and refuses anything else, before any window system is touched:
+// nothing on the command line configures the program, its settings stay in the settings file.
+// Any argument ends the program here, with this exit status.
+int answerCommandLine(int argc, char** argv)
+{
+    QCoreApplication core(argc, argv); // for the usage line's program name; needs no display
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(
+        QStringLiteral("Shows in the notification area when new mail reaches your Ostrel account.\n"
+                       "Its settings are in $XDG_CONFIG_HOME/Ostrel/Ostrel.conf; starting it "
+                       "again brings up\nthe running copy's window."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Displays this help and exits."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Displays the version and exits."));
+    parser.addOption(help);
+    parser.addOption(version);
+
+    QString error;
+    if (!parser.parse(QCoreApplication::arguments()))
+        error = parser.errorText();
+    else if (!parser.positionalArguments().isEmpty())
+        error =
+            QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
+    if (!error.isEmpty()) {
+        print(stderr,
+              kProgram + QStringLiteral(": ") + error + QStringLiteral("\n\n") + parser.helpText());
+        return 2;
+    }
+    if (parser.isSet(help) || !parser.isSet(version)) {
+        print(stdout, parser.helpText());
+        return 0;
+    }
+    print(stdout, QStringLiteral("%1 %2.%3.%4\n")
+                      .arg(kProgram)
+                      .arg(Version::major)
+                      .arg(Version::minor)
+                      .arg(Version::revision));
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (argc > 1)
+        return answerCommandLine(argc, argv);
+
     preferXcbUnderWayland();
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("ostrel-notifier"));
-    QApplication::setDesktopFileName(QStringLiteral("ostrel-notifier"));
+    // Qt sees no arguments: its own options (-platform, -style, ...) are refused above.
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    QApplication::setApplicationName(kProgram);
+    QApplication::setDesktopFileName(kApplicationId);
+    // The theme's icon when installed, else the tray's own envelope.
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(kApplicationId, MailIcons::icon(TrayPicture::NoNewMail)));
     // The program lives in the tray: closing its windows never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
+    // It starts at login from its autostart entry; a session manager that restarted it as well
+    // would only bring its window up.
+    QObject::connect(&app, &QGuiApplication::saveStateRequest, &app, [](QSessionManager& manager) {
+        manager.setRestartHint(QSessionManager::RestartNever);
+    });
 
     GlobalVar state;
     KeychainSecretStore keyring;
     SettingsStore settings(keyring);
+
+    // One copy per session and settings file: a later start brings this one's window up, as a
+    // double click on its icon does.
+    Notifier* running = nullptr;
+    SessionInstanceGuard instance(settings.filePath());
+    switch (instance.claim([&running] {
+        if (running)
+            running->restoreWindow();
+    })) {
+    case InstanceGuard::Claim::Held:
+        break;
+    case InstanceGuard::Claim::HandedOver:
+        return 0;
+    case InstanceGuard::Claim::AlreadyRunning:
+        print(stderr, kProgram + QStringLiteral(": already running with the settings file ") +
+                          settings.filePath() + QLatin1Char('\n'));
+        return 0;
+    case InstanceGuard::Claim::NoAnswer:
+        print(stderr, kProgram + QStringLiteral(": a copy with the settings file ") +
+                          settings.filePath() + QStringLiteral(" runs but does not answer\n"));
+        return 1;
+    }
+
     SyslogEventLog log;
     CanberraSound sound;
     CurlHttpGetter http;
@@ -38,6 +137,7 @@ int main(int argc, char** argv)
                                    ::fflush(nullptr);
                                    ::_exit(status);
                                }});
+    running = &notifier;
     TerminationSignals signals;
     QObject::connect(&signals, &TerminationSignals::received, &app,
                      [&notifier] { notifier.exitProgram(); });

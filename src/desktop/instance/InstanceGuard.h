@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+
+// Keeps one copy of the program per desktop session and settings file. The first copy to
+// claim holds the place until it ends; a later one hands its start over to it.
+class InstanceGuard
+{
+public:
+    enum class Claim {
+        // This copy holds the place: it runs, and `activate` is called whenever a later start
+        // asks it to come forward.
+        Held,
+        // A copy runs already and was asked to come forward: this one has nothing left to do.
+        HandedOver,
+        // A copy runs already but cannot be asked (no session bus): this one just ends.
+        AlreadyRunning,
+        // A copy holds the place but did not answer.
+        NoAnswer,
+    };
+
+    virtual ~InstanceGuard() = default;
+    virtual Claim claim(std::function<void()> activate) = 0;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "desktop/instance/InstanceGuard.h"
+
+#include <QString>
+
+#include <memory>
+
+class QLockFile;
+class QObject;
+
+// The guard over the session bus: the first copy owns a well-known name made from its settings
+// file and answers "Activate" on it; a later start calls that and ends. Without a session bus a
+// lock file in the user's runtime directory, keyed the same way, keeps the place instead.
+class SessionInstanceGuard : public InstanceGuard
+{
+public:
+    explicit SessionInstanceGuard(const QString& settingsFile);
+    ~SessionInstanceGuard() override;
+
+    Claim claim(std::function<void()> activate) override;
+
+    // The bus name for a settings file: com.ostrel.Notifier.i<hash of its absolute path>.
+    static QString busNameFor(const QString& settingsFile);
+    static constexpr const char* kObjectPath = "/com/ostrel/Notifier";
+    static constexpr const char* kInterface = "com.ostrel.Notifier.Instance";
+
+private:
+    Claim claimOnBus(std::function<void()> activate);
+    Claim claimLockFile();
+
+    QString m_busName;
+    std::unique_ptr<QObject> m_activation;
+    std::unique_ptr<QLockFile> m_lock;
+};

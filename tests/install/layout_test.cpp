@@ -1,0 +1,216 @@
+#include <QDir>
+#include <QDirIterator>
+#include <QImage>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+// `cmake --install` of this build into a staging folder, looked at as a desktop and a
+// distribution would: the tree, the validators, the icons, the man page, the program itself.
+
+namespace
+{
+
+const QString kPrefix = QStringLiteral("usr/local");
+const QString kId = QStringLiteral("com.ostrel.Notifier");
+const QList<int> kIconSizes{16, 22, 24, 32, 48, 64, 128, 256};
+
+struct Outcome {
+    int exitCode = -1;
+    QString output; // standard output and error together
+};
+
+Outcome run(const QString& program, const QStringList& arguments,
+            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    process.waitForFinished(60000);
+    Outcome result;
+    result.output = QString::fromLocal8Bit(process.readAll());
+    result.exitCode =
+        process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -process.error() - 1;
+    return result;
+}
+
+class InstallLayout : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        staging = new QTemporaryDir;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DESTDIR"), staging->path());
+        installRun = new Outcome(run(
+            QStringLiteral("cmake"),
+            {QStringLiteral("--install"), qEnvironmentVariable("OSTREL_BUILD_DIR")}, environment));
+    }
+    static void TearDownTestSuite()
+    {
+        delete installRun;
+        delete staging;
+    }
+
+    static QString path(const QString& relative) { return staging->filePath(relative); }
+    static QString data(const QString& relative)
+    {
+        return path(kPrefix + QStringLiteral("/share/") + relative);
+    }
+
+    static inline QTemporaryDir* staging = nullptr;
+    static inline Outcome* installRun = nullptr;
+};
+
+TEST_F(InstallLayout, PutsEachFileWhereTheDesktopLooksAndNothingElse)
+{
+    ASSERT_EQ(installRun->exitCode, 0) << installRun->output.toStdString();
+
+    QStringList expected{
+        kPrefix + "/bin/ostrel-notifier",
+        kPrefix + "/share/applications/" + kId + ".desktop",
+        kPrefix + "/share/metainfo/" + kId + ".metainfo.xml",
+        kPrefix + "/share/icons/hicolor/scalable/apps/" + kId + ".svg",
+        kPrefix + "/share/man/man1/ostrel-notifier.1.gz",
+        kPrefix + "/share/doc/ostrel-notifier/LICENSE",
+        // Sessions read autostart entries from /etc/xdg only, whatever the prefix.
+        "etc/xdg/autostart/" + kId + ".desktop",
+    };
+    for (int size : kIconSizes)
+        expected << QStringLiteral("%1/share/icons/hicolor/%2x%2/apps/%3.png")
+                        .arg(kPrefix)
+                        .arg(size)
+                        .arg(kId);
+
+    QStringList installed;
+    QDirIterator files(staging->path(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        installed << QDir(staging->path()).relativeFilePath(files.next());
+    expected.sort();
+    installed.sort();
+    EXPECT_EQ(installed, expected);
+}
+
+TEST_F(InstallLayout, TheProgramIsStrippedAndRunsFromThere)
+{
+    ASSERT_EQ(installRun->exitCode, 0);
+    const QString program = path(kPrefix + "/bin/ostrel-notifier");
+    const Outcome sections =
+        run(QStringLiteral("readelf"), {QStringLiteral("-S"), QStringLiteral("-W"), program});
+    ASSERT_EQ(sections.exitCode, 0) << sections.output.toStdString();
+    EXPECT_FALSE(sections.output.contains(QLatin1String(".symtab")));
+    EXPECT_FALSE(sections.output.contains(QLatin1String(".debug_")));
+
+    const Outcome version = run(program, {QStringLiteral("--version")});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.output, QStringLiteral("ostrel-notifier 1.2.24\n"));
+}
+
+TEST_F(InstallLayout, DesktopEntriesAndMetainfoPassTheirValidators)
+{
+    ASSERT_EQ(installRun->exitCode, 0);
+    const QStringList entries{data("applications/" + kId + ".desktop"),
+                              path("etc/xdg/autostart/" + kId + ".desktop")};
+    for (const QString& entry : entries) {
+        const Outcome validate = run(QStringLiteral("desktop-file-validate"), {entry});
+        EXPECT_EQ(validate.exitCode, 0) << validate.output.toStdString();
+        EXPECT_EQ(validate.output, QString()) << "no warning or hint for " << entry.toStdString();
+    }
+
+    const Outcome metainfo =
+        run(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                                             data("metainfo/" + kId + ".metainfo.xml")});
+    EXPECT_EQ(metainfo.exitCode, 0) << metainfo.output.toStdString();
+    // The whole tree: the metainfo's launchable finds its desktop entry, which finds its icon.
+    const Outcome tree =
+        run(QStringLiteral("appstreamcli"),
+            {QStringLiteral("validate-tree"), QStringLiteral("--no-net"), path(kPrefix)});
+    EXPECT_EQ(tree.exitCode, 0) << tree.output.toStdString();
+}
+
+TEST_F(InstallLayout, TheAutostartEntryStartsTheProgramOnceThePanelIsUp)
+{
+    ASSERT_EQ(installRun->exitCode, 0);
+    QSettings entry(path("etc/xdg/autostart/" + kId + ".desktop"), QSettings::IniFormat);
+    entry.beginGroup(QStringLiteral("Desktop Entry"));
+    EXPECT_EQ(entry.value("Exec").toString(), QStringLiteral("ostrel-notifier"));
+    EXPECT_EQ(entry.value("Icon").toString(), kId);
+    // Each desktop's own way to hold the start until there is a tray to dock in.
+    EXPECT_GT(entry.value("X-GNOME-Autostart-Delay").toInt(), 0);
+    EXPECT_GT(entry.value("X-MATE-Autostart-Delay").toInt(), 0);
+    EXPECT_EQ(entry.value("X-KDE-autostart-after").toString(), QStringLiteral("panel"));
+    EXPECT_EQ(entry.value("X-LXQt-Need-Tray").toString(), QStringLiteral("true"));
+    EXPECT_FALSE(entry.contains("Hidden")) << "on until the person turns it off";
+}
+
+TEST_F(InstallLayout, EachIconHasItsSizeAndShowsTheEnvelope)
+{
+    ASSERT_EQ(installRun->exitCode, 0);
+    for (int size : kIconSizes) {
+        SCOPED_TRACE(size);
+        const QImage icon(
+            data(QStringLiteral("icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(kId)));
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_EQ(icon.size(), QSize(size, size));
+        EXPECT_TRUE(icon.hasAlphaChannel());
+        // The envelope spans the width, with clear space above it for the tray's star.
+        EXPECT_EQ(qAlpha(icon.pixel(size / 2, size / 2)), 255);
+        EXPECT_EQ(qAlpha(icon.pixel(size / 2, size / 16)), 0);
+    }
+}
+
+TEST_F(InstallLayout, TheScalableIconDrawsTheSameEnvelope)
+{
+    ASSERT_EQ(installRun->exitCode, 0);
+    QTemporaryDir work;
+    // 16 px is left out: there the painter draws without antialiasing, for crisp lines.
+    for (int size : {48, 256}) {
+        SCOPED_TRACE(size);
+        const QString rendered = work.filePath(QStringLiteral("%1.png").arg(size));
+        const Outcome render =
+            run(QStringLiteral("rsvg-convert"),
+                {QStringLiteral("-w"), QString::number(size), QStringLiteral("-h"),
+                 QString::number(size), QStringLiteral("-o"), rendered,
+                 data("icons/hicolor/scalable/apps/" + kId + ".svg")});
+        ASSERT_EQ(render.exitCode, 0) << render.output.toStdString();
+        const QImage svg = QImage(rendered).convertToFormat(QImage::Format_ARGB32);
+        const QImage png =
+            QImage(data(QStringLiteral("icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(kId)))
+                .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(svg.size(), png.size());
+        int differing = 0;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const QRgb a = svg.pixel(x, y);
+                const QRgb b = png.pixel(x, y);
+                const int most =
+                    std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                differing += most > 26 ? 1 : 0;
+            }
+        }
+        EXPECT_LE(differing, size * size / 100) << "the SVG and the painted icon drifted apart";
+    }
+}
+
+TEST_F(InstallLayout, TheManPageFormatsWithoutWarnings)
+{
+    ASSERT_EQ(installRun->exitCode, 0);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
+    const Outcome page = run(QStringLiteral("man"),
+                             {QStringLiteral("--warnings"), QStringLiteral("-l"),
+                              data(QStringLiteral("man/man1/ostrel-notifier.1.gz"))},
+                             environment);
+    EXPECT_EQ(page.exitCode, 0);
+    EXPECT_TRUE(page.output.contains(QLatin1String("ostrel-notifier --help | --version")))
+        << page.output.toStdString();
+    EXPECT_FALSE(page.output.contains(QLatin1String("warning"))) << page.output.toStdString();
+}
+
+} // namespace

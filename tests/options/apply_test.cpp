@@ -334,7 +334,9 @@ TEST_F(OptionsApplyTest, AKeyringThatReadsHidesTheNote)
     remember(kAccount, kPassword);
     OptionsDialog* dialog = open();
     EXPECT_EQ(text(dialog, "Text4")->text(), kPassword);
-    EXPECT_FALSE(control<QLabel>(dialog, "lblKeyring")->isVisible());
+    auto* note = control<QLabel>(dialog, "lblKeyring");
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isVisible());
 }
 
 TEST_F(OptionsApplyTest, AFailedRemovalFromTheKeyringIsReported)

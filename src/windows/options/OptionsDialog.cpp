@@ -236,7 +236,7 @@ void OptionsDialog::buildControls()
     m_keyringNote->setObjectName(QStringLiteral("lblKeyring"));
     m_keyringNote->setWordWrap(true);
     m_keyringNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_keyringNote->setGeometry(Twips::toPixels(3390, 900, 1785, 630));
+    m_keyringNote->setGeometry(Twips::toPixels(3390, 900, 1785, 990));
     m_keyringNote->hide();
 
     connect(m_email, &QLineEdit::textChanged, this, [this] { m_apply->setEnabled(true); });

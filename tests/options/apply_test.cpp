@@ -5,6 +5,8 @@
 #include "support/FakeSecretStore.h"
 #include "support/MessageBoxAnswerer.h"
 
+#include <QDir>
+
 using namespace options_test;
 
 namespace
@@ -249,15 +251,133 @@ TEST_F(OptionsApplyTest, WithoutAKeyringNoPartOfTheAccountIsStoredInTheClear)
     EXPECT_EQ(answerer.seen[0].icon, QMessageBox::Warning);
     EXPECT_TRUE(answerer.seen[0].text.contains("could not be stored safely"))
         << answerer.seen[0].text.toStdString();
+    // What the next start does: the earlier account had only a clear password, which is gone.
+    EXPECT_TRUE(answerer.seen[0].text.contains("asked for the account at the next start"))
+        << answerer.seen[0].text.toStdString();
     EXPECT_TRUE(closedAndGone(dialog)) << "the account is in use for this run";
 
     const QByteArray file = config.settingsBytes();
     EXPECT_FALSE(file.contains(kPassword.toUtf8()));
     EXPECT_FALSE(file.contains(kAccount.toUtf8()));
-    EXPECT_EQ(store.Get("Username", ""), "old@example.com");
-    EXPECT_EQ(store.GetProtected("Password", ""), "old");
-    EXPECT_EQ(store.Get("Remember me", ""), "1");
+    EXPECT_EQ(store.Get("Password", "<absent>"), "<absent>") << "no clear password is left";
+    EXPECT_EQ(store.Get("Username", "<absent>"), "<absent>");
+    EXPECT_EQ(store.Get("Remember me", "<absent>"), "<absent>");
     EXPECT_EQ(store.Get("PlaySound", ""), "1");
     EXPECT_EQ(state.sUserName, kAccount);
     EXPECT_EQ(state.sPassword, kPassword);
+}
+
+TEST_F(OptionsApplyTest, WithoutAKeyringAnAccountRememberedInTheKeyringBeforeIsNamed)
+{
+    FakeSecretStore keyringGone;
+    SettingsStore store(keyringGone, config.settingsPath());
+    store.Save("Username", "old@example.com");
+    ASSERT_EQ(store.SaveProtected("Password", "old"), SecretStore::Status::Ok);
+    keyringGone.failWith = SecretStore::Status::Unavailable;
+    MailChecker checkerWithoutKeyring(state, store, host, log, sound, http);
+
+    QPointer<OptionsDialog> dialog = open(store, checkerWithoutKeyring, nullptr);
+    retype(text(dialog, "Text3"), kAccount);
+    retype(text(dialog, "Text4"), kPassword);
+    box(dialog, "Check2")->setChecked(true);
+    click(button(dialog, "cmdOK"));
+    ASSERT_EQ(answerer.seen.size(), 1);
+    EXPECT_TRUE(answerer.seen[0].text.contains(
+        "The account remembered before, old@example.com, is used again at the next start"))
+        << answerer.seen[0].text.toStdString();
+    EXPECT_EQ(store.Get("Username", ""), "old@example.com");
+}
+
+// A keyring that refuses the read when the dialog loads (locked with no prompt answered, no
+// answer in time, a D-Bus error) still holds the password: OK must not store the empty box
+// over it.
+TEST_F(OptionsApplyTest, AKeyringThatCannotBeReadKeepsTheStoredPassword)
+{
+    FakeSecretStore lockedKeyring;
+    SettingsStore store(lockedKeyring, config.settingsPath());
+    store.Save("Username", kAccount);
+    ASSERT_EQ(store.SaveProtected("Password", kPassword), SecretStore::Status::Ok);
+    store.Save("Remember me", "1");
+    state.sUserName = kAccount;
+    state.sPassword = kPassword; // read at start-up, when the keyring still answered
+    lockedKeyring.failReadsWith = SecretStore::Status::Denied;
+    MailChecker lockedChecker(state, store, host, log, sound, http);
+
+    QPointer<OptionsDialog> dialog = open(store, lockedChecker, nullptr);
+    EXPECT_EQ(text(dialog, "Text4")->text(), "");
+    EXPECT_EQ(box(dialog, "Check2")->checkState(), Qt::Checked);
+    auto* note = control<QLabel>(dialog, "lblKeyring");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), "The keyring could not be read. The stored password is kept.");
+
+    click(box(dialog, "Check1")); // only the sound changes
+    click(button(dialog, "cmdOK"));
+    EXPECT_TRUE(answerer.seen.isEmpty()) << answerer.seen.value(0).text.toStdString();
+    EXPECT_TRUE(closedAndGone(dialog));
+    EXPECT_EQ(lockedKeyring.entries.value("Password"), kPassword);
+    EXPECT_EQ(state.sPassword, kPassword);
+    EXPECT_EQ(store.Get("PlaySound", ""), "1");
+    EXPECT_EQ(store.Get("Username", ""), kAccount);
+
+    // A password typed over the note is what the person wants stored.
+    QPointer<OptionsDialog> again = open(store, lockedChecker, nullptr);
+    server.control("/control/account", {{"email", kAccount}, {"password", "new pass"}});
+    retype(text(again, "Text4"), "new pass");
+    click(button(again, "cmdApply"));
+    EXPECT_EQ(lockedKeyring.entries.value("Password"), "new pass");
+    EXPECT_EQ(state.sPassword, "new pass");
+}
+
+TEST_F(OptionsApplyTest, AKeyringThatReadsHidesTheNote)
+{
+    remember(kAccount, kPassword);
+    OptionsDialog* dialog = open();
+    EXPECT_EQ(text(dialog, "Text4")->text(), kPassword);
+    auto* note = control<QLabel>(dialog, "lblKeyring");
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isVisible());
+}
+
+TEST_F(OptionsApplyTest, AFailedRemovalFromTheKeyringIsReported)
+{
+    FakeSecretStore refusingKeyring;
+    SettingsStore store(refusingKeyring, config.settingsPath());
+    store.Save("Username", kAccount);
+    ASSERT_EQ(store.SaveProtected("Password", kPassword), SecretStore::Status::Ok);
+    store.Save("Remember me", "1");
+    refusingKeyring.failRemovesWith = SecretStore::Status::Denied;
+    MailChecker storeChecker(state, store, host, log, sound, http);
+
+    QPointer<OptionsDialog> dialog = open(store, storeChecker, nullptr);
+    click(box(dialog, "Check2")); // clears "Remember me"
+    click(button(dialog, "cmdApply"));
+    ASSERT_EQ(answerer.seen.size(), 1);
+    EXPECT_EQ(answerer.seen[0].title, "Password not removed");
+    EXPECT_EQ(answerer.seen[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(refusingKeyring.entries.value("Password"), kPassword);
+    EXPECT_EQ(store.Get("Username", "<absent>"), "<absent>");
+
+    refusingKeyring.failRemovesWith = SecretStore::Status::Ok;
+    click(box(dialog, "Check2"));
+    click(box(dialog, "Check2"));
+    click(button(dialog, "cmdApply"));
+    EXPECT_EQ(answerer.seen.size(), 1) << "the second clearing removes it";
+    EXPECT_FALSE(refusingKeyring.entries.contains("Password"));
+}
+
+// A settings path that is a directory cannot be written, not even by root.
+TEST_F(OptionsApplyTest, AFailedSaveIsToldWhereThePersonActed)
+{
+    ASSERT_TRUE(QDir().mkpath(config.settingsPath()));
+    QPointer<OptionsDialog> dialog = openAndType(kAccount, kPassword, true, true);
+    click(button(dialog, "cmdOK"));
+    ASSERT_EQ(answerer.seen.size(), 1);
+    EXPECT_EQ(answerer.seen[0].title, "Settings not saved");
+    EXPECT_TRUE(answerer.seen[0].text.contains(config.settingsPath()))
+        << answerer.seen[0].text.toStdString();
+    QString secret;
+    EXPECT_EQ(keyring.read("Password", &secret), SecretStore::Status::NotFound)
+        << "the keyring is left as it was";
+    EXPECT_EQ(state.sPassword, kPassword) << "used for this run";
 }

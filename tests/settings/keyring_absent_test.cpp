@@ -27,6 +27,12 @@ TEST(KeyringAbsent, WithNoSessionBusAProtectedSaveFailsFastAndWritesNothingInThe
     EXPECT_FALSE(config.settingsBytes().contains("clear-text-canary"));
     EXPECT_EQ(store.Get("Password", ""), "earlier");
     EXPECT_EQ(store.GetProtected("Password", ""), "earlier");
+
+    // A password the file says is in the keyring cannot be read: a failure, not "none stored".
+    config.writeSettings("[Mail%20Notification]\nPassword=@@Keyring(Ostrel)\n");
+    SecretStore::Status readStatus = SecretStore::Status::Ok;
+    EXPECT_EQ(store.GetProtected("Password", "", &readStatus), "");
+    EXPECT_EQ(readStatus, SecretStore::Status::Unavailable);
 }
 
 // A bus on which nobody owns org.freedesktop.secrets and nothing can be activated: the keyring
@@ -52,6 +58,12 @@ TEST(KeyringAbsent, ASilentKeyringCostsTheTimeBoundNotTheProgram)
     const SecretStore::Status status = store.SaveProtected("Password", "clear-text-canary");
     EXPECT_EQ(status, SecretStore::Status::TimedOut);
     EXPECT_FALSE(settingsDir.settingsBytes().contains("clear-text-canary"));
+
+    // A read nobody answers, as for a locked keyring, is told apart from "nothing stored".
+    settingsDir.writeSettings("[Mail%20Notification]\nPassword=@@Keyring(Ostrel)\n");
+    SecretStore::Status readStatus = SecretStore::Status::Ok;
+    EXPECT_EQ(store.GetProtected("Password", "", &readStatus), "");
+    EXPECT_EQ(readStatus, SecretStore::Status::TimedOut);
     bus.kill();
     bus.waitForFinished();
 }

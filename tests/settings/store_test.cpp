@@ -4,6 +4,8 @@
 #include "support/FakeSecretStore.h"
 #include "support/TempConfig.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <gtest/gtest.h>
 
@@ -84,6 +86,120 @@ TEST_F(SettingsStoreTest, AProtectedValueThatCannotBeUnprotectedReadsEmpty)
     EXPECT_EQ(store.GetProtected("Password", "default"), "");
     secrets.failWith = SecretStore::Status::Denied;
     EXPECT_EQ(store.GetProtected("Password", "default"), "");
+}
+
+// "No secret stored" and "the keyring could not be read" are different answers: only the
+// first means the password is gone.
+TEST_F(SettingsStoreTest, AReadThatFailsIsToldApartFromNoSecret)
+{
+    SecretStore::Status status = SecretStore::Status::Failed;
+    EXPECT_EQ(store.GetProtected("Password", "default", &status), "default");
+    EXPECT_EQ(status, SecretStore::Status::Ok) << "an absent key is no failure";
+
+    config.writeSettings("[Mail%20Notification]\nPassword=old clear\n");
+    EXPECT_EQ(store.GetProtected("Password", "", &status), "old clear");
+    EXPECT_EQ(status, SecretStore::Status::Ok);
+
+    ASSERT_EQ(store.SaveProtected("Password", "pw"), SecretStore::Status::Ok);
+    EXPECT_EQ(store.GetProtected("Password", "", &status), "pw");
+    EXPECT_EQ(status, SecretStore::Status::Ok);
+
+    for (auto refusal : {SecretStore::Status::Denied, SecretStore::Status::TimedOut,
+                         SecretStore::Status::Unavailable, SecretStore::Status::Failed}) {
+        secrets.failWith = refusal;
+        EXPECT_EQ(store.GetProtected("Password", "", &status), "");
+        EXPECT_EQ(status, refusal);
+    }
+    secrets.failWith = SecretStore::Status::Ok;
+    secrets.entries.clear();
+    EXPECT_EQ(store.GetProtected("Password", "", &status), "");
+    EXPECT_EQ(status, SecretStore::Status::NotFound);
+}
+
+TEST_F(SettingsStoreTest, AClearPasswordMovesIntoTheKeyringWhenTheKeyringWorks)
+{
+    config.writeSettings("[Mail%20Notification]\nUsername=jo@example.com\nPassword=old clear\n");
+    EXPECT_TRUE(store.HoldsClearValue(SettingsKeys::Password));
+    secrets.failWith = SecretStore::Status::Unavailable;
+    EXPECT_EQ(store.ProtectClearValue(SettingsKeys::Password), SecretStore::Status::Unavailable);
+    EXPECT_TRUE(config.settingsBytes().contains("old clear")) << "kept while nothing else holds it";
+
+    secrets.failWith = SecretStore::Status::Ok;
+    EXPECT_EQ(store.ProtectClearValue(SettingsKeys::Password), SecretStore::Status::Ok);
+    EXPECT_FALSE(config.settingsBytes().contains("old clear"));
+    EXPECT_FALSE(store.HoldsClearValue(SettingsKeys::Password));
+    EXPECT_EQ(secrets.entries.value("Password"), "old clear");
+    EXPECT_EQ(store.GetProtected(SettingsKeys::Password), "old clear");
+    EXPECT_EQ(store.ProtectClearValue(SettingsKeys::Password), SecretStore::Status::Ok);
+}
+
+TEST_F(SettingsStoreTest, AFailedRemovalFromTheKeyringIsReportedAndKeepsTheReference)
+{
+    ASSERT_EQ(store.SaveProtected("Password", "pw"), SecretStore::Status::Ok);
+    secrets.failWith = SecretStore::Status::Denied;
+    EXPECT_EQ(store.DeleteProtected("Password"), SecretStore::Status::Denied);
+    EXPECT_FALSE(store.Delete("Password"));
+    EXPECT_EQ(store.Get("Password", ""), SettingsStore::kKeyringReference)
+        << "the next removal tries again";
+    secrets.failWith = SecretStore::Status::Ok;
+    EXPECT_EQ(store.DeleteProtected("Password"), SecretStore::Status::Ok);
+    EXPECT_FALSE(secrets.entries.contains("Password"));
+    EXPECT_EQ(store.Get("Password", "absent"), "absent");
+}
+
+// A settings path that is a directory: nothing can be written there, not even by root.
+TEST_F(SettingsStoreTest, AProtectedSaveWhoseFileWriteFailsPutsTheKeyringBack)
+{
+    secrets.entries.insert("Password", "before");
+    ASSERT_TRUE(QDir().mkpath(config.settingsPath()));
+    EXPECT_FALSE(store.Save("Username", "jo@example.com"));
+    EXPECT_EQ(store.SaveProtected("Password", "new"), SecretStore::Status::NotSaved);
+    EXPECT_EQ(secrets.entries.value("Password"), "before");
+
+    secrets.entries.clear();
+    EXPECT_EQ(store.SaveProtected("Password", "new"), SecretStore::Status::NotSaved);
+    EXPECT_FALSE(secrets.entries.contains("Password"));
+}
+
+// Binary bytes before the group make the file fail to parse (an unclosed group header to
+// QSettings); the keys after them still read.
+TEST_F(SettingsStoreTest, ADamagedFileGivesWhatCanBeReadAndIsKeptBesideTheNewOne)
+{
+    const QByteArray damaged("[\x00\x01\xff\xfe\x80 binary\n[Mail%20Notification]\n"
+                             "Username=jo@example.com\nPassword=@@Keyring(Ostrel)\n"
+                             "Update%20Delay=15\n",
+                             105);
+    config.writeSettings(damaged);
+    ASSERT_EQ(QSettings(config.settingsPath(), QSettings::IniFormat).status(),
+              QSettings::FormatError);
+    EXPECT_EQ(store.Get("Username", ""), "jo@example.com");
+    EXPECT_EQ(store.Get("Update Delay", "10"), "15");
+    secrets.entries.insert("Password", "pw");
+    EXPECT_EQ(store.GetProtected("Password", ""), "pw");
+
+    EXPECT_TRUE(store.Save("PlaySound", "1"));
+    QFile backup(store.damagedFilePath());
+    ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+    EXPECT_EQ(backup.readAll(), damaged);
+    EXPECT_EQ(store.damagedFilePath(), config.settingsPath() + ".damaged");
+    EXPECT_EQ(QSettings(config.settingsPath(), QSettings::IniFormat).status(), QSettings::NoError);
+    EXPECT_EQ(store.Get("Username", ""), "jo@example.com");
+    EXPECT_EQ(store.Get("Update Delay", "10"), "15");
+    EXPECT_EQ(store.Get("PlaySound", "0"), "1");
+    EXPECT_EQ(store.GetProtected("Password", ""), "pw");
+}
+
+TEST_F(SettingsStoreTest, ADamagedGroupHeaderLosesNoKeys)
+{
+    config.writeSettings("\xff\xfe[Mail%20Notification]\nUsername=jo@example.com\n"
+                         "junk without an equals sign\nUpdate%20On=1\n");
+    EXPECT_EQ(store.Get("Username", ""), "jo@example.com");
+    EXPECT_EQ(store.Get("Update On", "0"), "1");
+    EXPECT_TRUE(store.Delete("Update On"));
+    EXPECT_EQ(store.Get("Username", ""), "jo@example.com");
+    EXPECT_EQ(store.Get("Update On", "0"), "0");
+    EXPECT_TRUE(config.settingsBytes().contains("[Mail%20Notification]"));
+    EXPECT_TRUE(QFile::exists(store.damagedFilePath()));
 }
 
 TEST_F(SettingsStoreTest, AFailedProtectedSaveWritesNothingInTheClear)

@@ -15,7 +15,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -365,6 +368,74 @@ TEST_F(MainWindowTest, APersonTypesTwoCharactersButStoredTextIsNeverCut)
     text1()->setText("12.5");
     QTest::keyClick(text1(), Qt::Key_Backspace);
     EXPECT_EQ(text1()->text(), "12.") << "shortening a longer text is allowed";
+}
+
+// Pasting keeps as much as typing the same characters would: the first two.
+TEST_F(MainWindowTest, PastedTextIsCutAsTypingWouldCutIt)
+{
+    storeAccount();
+    started();
+    const struct {
+        const char* before;
+        int selectFrom, selectLength; // -1: the cursor at the end, nothing selected
+        const char* pasted;
+        const char* after;
+    } cases[] = {
+        {"", -1, 0, "123", "12"}, {"", -1, 0, "45", "45"},   {"1", -1, 0, "234", "12"},
+        {"12", -1, 0, "3", "12"}, {"99", 0, 2, "123", "12"}, {"5", 0, 0, "123", "15"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " + " + c.pasted);
+        text1()->setText(QLatin1String(c.before));
+        text1()->setFocus();
+        if (c.selectFrom >= 0)
+            text1()->setSelection(c.selectFrom, c.selectLength);
+        else
+            text1()->end(false);
+        QGuiApplication::clipboard()->setText(QLatin1String(c.pasted));
+        QTest::keyClick(text1(), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(text1()->text(), QLatin1String(c.after));
+    }
+    text1()->setText("12.5");
+    EXPECT_EQ(text1()->text(), "12.5") << "text the program sets is never cut";
+}
+
+TEST_F(MainWindowTest, AnIntervalThatCannotBeSavedIsToldAtOk)
+{
+    storeAccount();
+    started();
+    // A settings path that is a directory cannot be written, not even by root.
+    QFile::remove(config.settingsPath());
+    ASSERT_TRUE(QDir().mkpath(config.settingsPath()));
+    window->show();
+    text1()->setText("15");
+    MessageBoxAnswerer boxes;
+    QTest::mouseClick(control<QPushButton>("btnOk"), Qt::LeftButton);
+    ASSERT_EQ(boxes.seen.size(), 1);
+    EXPECT_EQ(boxes.seen[0].title, "Settings not saved");
+    EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Warning);
+    EXPECT_TRUE(boxes.seen[0].text.contains(config.settingsPath()));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(text1()->text(), "15") << "used for this run";
+}
+
+// A password an earlier version left in the clear moves into the keyring at the first start.
+TEST_F(MainWindowTest, StartUpMovesAClearPasswordIntoTheKeyring)
+{
+    settings.Save("Username", "jo@example.com");
+    settings.Save("Password", "pw");
+    secrets.failWith = SecretStore::Status::Unavailable;
+    started();
+    EXPECT_TRUE(config.settingsBytes().contains("Password=pw")) << "no keyring: left as it is";
+    EXPECT_EQ(state.sPassword, "pw");
+
+    secrets.failWith = SecretStore::Status::Ok;
+    Notifier second(Services{state, settings, log, sound, http, tray, browser, [](int) {
+                             }});
+    second.start();
+    EXPECT_FALSE(config.settingsBytes().contains("Password=pw"));
+    EXPECT_EQ(secrets.entries.value("Password"), "pw");
+    EXPECT_EQ(state.sPassword, "pw");
 }
 
 TEST_F(MainWindowTest, CtrlOOpensTheOptionsDialog)

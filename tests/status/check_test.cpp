@@ -8,9 +8,11 @@
 #include "core/status/StatusDocument.h"
 #include "support/DevServer.h"
 #include "support/FakeSecretStore.h"
+#include "support/RawAnswerServer.h"
 #include "support/Recorders.h"
 #include "support/TempConfig.h"
 
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
@@ -245,6 +247,42 @@ TEST_F(CheckTest, FollowsAFewRedirects)
         QStringLiteral("errorCode:%1").arg(StatusDocument::kTransferFailed)));
 }
 
+// Answers no HTTP server library would send, byte for byte: each failure is named for what it is.
+TEST_F(CheckTest, BrokenAnswersAreNamedForWhatTheyAre)
+{
+    const QByteArray xml = "<?xml version=\"1.0\"?><mailinfo><a><iMailCount>1</iMailCount></a>"
+                           "</mailinfo>";
+    const struct {
+        const char* name;
+        QByteArray answer;
+        const char* reason;
+    } cases[] = {
+        {"garbage", "garbage garbage\r\n\r\nmore", "The server's answer is not valid HTTP"},
+        {"HTTP/0.9", xml, "The server's answer is not valid HTTP"},
+        {"unknown version", "HTTP/7 200 OK\r\nContent-Length: 0\r\n\r\n",
+         "The server's answer is not valid HTTP"},
+        {"long header line",
+         "HTTP/1.1 200 OK\r\nX-Padding: " + QByteArray(200 * 1024, 'a') +
+             "\r\nContent-Length: " + QByteArray::number(xml.size()) + "\r\n\r\n" + xml,
+         "The server's answer has a header line too long to read"},
+        {"redirect to ftp",
+         "HTTP/1.1 302 Found\r\nLocation: ftp://127.0.0.1/x\r\n"
+         "Content-Length: 0\r\n\r\n",
+         "The server redirected to an unsupported address"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawAnswerServer raw(c.answer);
+        state.sServerName = raw.host();
+        EXPECT_TRUE(checker.CheckMail(QString(), QString(), false));
+        EXPECT_EQ(host.take(),
+                  QStringList({"icon:CheckFailed", QStringLiteral("tip:XML Error: ") + c.reason}));
+        ASSERT_EQ(log.entries.size(), 1);
+        EXPECT_TRUE(log.entries.takeFirst().contains(
+            QStringLiteral("errorCode:%1").arg(StatusDocument::kTransferFailed)));
+    }
+}
+
 TEST_F(CheckTest, AnUnreachableServerIsNeverLogged)
 {
     fault(QStringLiteral("404"));
@@ -315,6 +353,41 @@ TEST_F(CheckTest, TheReportHasTenLinesAndNoPassword)
     EXPECT_EQ(lines[8], "url:" + url);
     EXPECT_FALSE(log.entries.first().contains(QStringLiteral("longer")));
     EXPECT_FALSE(log.entries.first().contains(kEncodedPassword));
+}
+
+// An answer that echoes the request (a captive portal, a proxy's error page) carries the
+// password into every part of the report: it is masked wherever it stands.
+TEST_F(CheckTest, ThePasswordIsMaskedWhereverTheAnswerEchoesIt)
+{
+    const QString secret = QStringLiteral("Tr0ub4dor&3 é");
+    const QString encoded = QStringLiteral("Tr0ub4dor%263+%E9");
+    const QString long200 = QString(300, QLatin1Char('x'));
+    // Not well-formed: an unclosed element on a line that quotes the password three ways.
+    const QString echo = QStringLiteral("<portal>\n<p>login as ") + kEmail + " / " +
+                         secret.toHtmlEscaped() + " from ?PWD=" + encoded + " or " +
+                         encoded.toLower() + long200 + QStringLiteral("<br></portal>");
+    answer(echo);
+    checker.CheckMail(QString(), secret, false);
+    ASSERT_EQ(log.entries.size(), 1);
+    const QString report = log.entries.first();
+    for (const QString& form : {secret, secret.toHtmlEscaped(), encoded, encoded.toLower(),
+                                QString::fromLatin1(QUrl::toPercentEncoding(secret))})
+        EXPECT_FALSE(report.contains(form, Qt::CaseInsensitive)) << form.toStdString();
+    EXPECT_TRUE(report.contains(MailChecker::kPasswordMask));
+    const QStringList lines = report.split(QStringLiteral("\r\n"));
+    ASSERT_GE(lines.size(), 8);
+    ASSERT_TRUE(lines[7].startsWith("srcText:"));
+    EXPECT_LE(lines[7].size() - 8, MailChecker::kMaxSrcText);
+    EXPECT_TRUE(lines[7].contains(MailChecker::kPasswordMask)) << lines[7].toStdString();
+
+    // The same for the reason and the document, whatever put the password there.
+    LoadError error;
+    error.reason = "refused " + secret;
+    error.srcText = "at " + encoded;
+    const QString url = checker.requestUrl(kEmail, secret, false);
+    const QString built = MailChecker::errorReport(error, url, "<x>" + secret + "</x>");
+    EXPECT_FALSE(built.contains(secret)) << built.toStdString();
+    EXPECT_FALSE(built.contains(encoded)) << built.toStdString();
 }
 
 TEST_F(CheckTest, MaskCoversAnyPassword)
@@ -408,6 +481,47 @@ TEST_F(CheckTest, PushedSettingsAreSavedAndAdopted)
     checker.CheckMail(QString(), QString(), false);
     EXPECT_EQ(server.requests().size(), 1);
     EXPECT_EQ(next.requests().size(), 1);
+}
+
+// The server may move the account to another host, but only to a host: anything else would
+// send the password somewhere a name does not show.
+TEST_F(CheckTest, APushedServerNameIsTakenOnlyWhenItIsAHost)
+{
+    const struct {
+        const char* pushed;
+        bool taken;
+    } cases[] = {
+        {"mail2.ostrel.com", true}, {"127.0.0.1:8080", true},         {"[::1]:8080", true},
+        {"localhost", true},        {"evil.example/x?", false},       {"a@b.example", false},
+        {"http://x", false},        {"mail.ostrel.com:99999", false}, {"mail.ostrel.com:", false},
+        {"mail ostrel.com", false}, {" mail.ostrel.com", false},      {"x.example#frag", false},
+        {"[nothex]:80", false},     {"x.example\\evil", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pushed);
+        EXPECT_EQ(MailChecker::isServerName(QString::fromUtf8(c.pushed)), c.taken);
+    }
+
+    for (const char* pushed : {"evil.example/x?", "a@b.example", "http://x"}) {
+        SCOPED_TRACE(pushed);
+        server.control(QStringLiteral("/control/push"), {{"sServerName", pushed}});
+        log.entries.clear();
+        EXPECT_TRUE(checker.CheckMail(QString(), QString(), false));
+        EXPECT_EQ(state.sServerName, server.host());
+        EXPECT_EQ(settings.Get(QStringLiteral("SrvURL"), QStringLiteral("unset")),
+                  QStringLiteral("unset"));
+        ASSERT_EQ(log.entries.size(), 1);
+        EXPECT_TRUE(log.entries.first().contains(QLatin1String(pushed)));
+    }
+    state.bLogErrors = QStringLiteral("False");
+    log.entries.clear();
+    checker.CheckMail(QString(), QString(), false);
+    EXPECT_TRUE(log.entries.isEmpty());
+
+    server.control(QStringLiteral("/control/push"), {{"sServerName", "[::1]:8080"}});
+    checker.CheckMail(QString(), QString(), false);
+    EXPECT_EQ(state.sServerName, QStringLiteral("[::1]:8080"));
+    EXPECT_EQ(settings.Get(QStringLiteral("SrvURL"), QString()), QStringLiteral("[::1]:8080"));
 }
 
 TEST_F(CheckTest, EmptyPushesChangeNothing)

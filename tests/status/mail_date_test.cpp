@@ -36,8 +36,8 @@ TEST(MailDate, ReadsTheServersForms)
         {"12/15/26", c, at(2026, 12, 15)},
         {"3:04:05 PM", c, at(1899, 12, 30, 15, 4, 5)},
         {"15:04", c, at(1899, 12, 30, 15, 4)},
-        // The US reading comes first where both fit.
-        {"03/04/2026", british, at(2026, 3, 4)},
+        // The person's locale comes before the US reading where both fit.
+        {"03/04/2026", british, at(2026, 4, 3)},
         {"15/12/2026 15:04", british, at(2026, 12, 15, 15, 4)},
         {"15.12.26 15:04", german, at(2026, 12, 15, 15, 4)},
         {"15.12.26", german, at(2026, 12, 15)},
@@ -47,6 +47,48 @@ TEST(MailDate, ReadsTheServersForms)
         const auto value = readMailDate(QLatin1String(k.text), k.locale);
         ASSERT_TRUE(value.has_value()) << k.text;
         EXPECT_EQ(*value, k.expected) << k.text << " read as " << value->toString().toStdString();
+    }
+}
+
+// Each locale reads its own short forms, with and without seconds, before the US fallback.
+TEST(MailDate, TheUsersLocaleComesBeforeTheUsForms)
+{
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const QLocale british(QLocale::English, QLocale::UnitedKingdom);
+    const QLocale french(QLocale::French, QLocale::France);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    struct Case {
+        QLocale locale;
+        const char* text;
+        QDateTime expected;
+    };
+    const Case cases[] = {
+        {us, "12/01/2026", at(2026, 12, 1)},
+        {us, "12/01/2026 3:04 PM", at(2026, 12, 1, 15, 4)},
+        {us, "12/01/2026 3:04:05 PM", at(2026, 12, 1, 15, 4, 5)},
+        {us, "12/15/26 3:04 PM", at(2026, 12, 15, 15, 4)},
+        {us, "2026-01-12 15:04:05", at(2026, 1, 12, 15, 4, 5)},
+        {british, "12/01/2026", at(2026, 1, 12)},
+        {british, "12/01/2026 15:04", at(2026, 1, 12, 15, 4)},
+        {british, "12/01/2026 15:04:05", at(2026, 1, 12, 15, 4, 5)},
+        {british, "15/12/2026 15:04:05", at(2026, 12, 15, 15, 4, 5)},
+        {british, "2026-01-12T15:04:05", at(2026, 1, 12, 15, 4, 5)},
+        {british, "12/15/2026 3:04:05 PM", at(2026, 12, 15, 15, 4, 5)}, // the US fallback
+        {french, "12/01/2026", at(2026, 1, 12)},
+        {french, "15/12/2026 15:04", at(2026, 12, 15, 15, 4)},
+        {french, "15/12/2026 15:04:05", at(2026, 12, 15, 15, 4, 5)},
+        {french, "15:04:05", at(1899, 12, 30, 15, 4, 5)},
+        {german, "12.01.2026", at(2026, 1, 12)},
+        {german, "15.12.2026 15:04", at(2026, 12, 15, 15, 4)},
+        {german, "15.12.2026 15:04:05", at(2026, 12, 15, 15, 4, 5)},
+        {german, "15.12.26 15:04:05", at(2026, 12, 15, 15, 4, 5)},
+        {german, "2026-12-15 15:04:05", at(2026, 12, 15, 15, 4, 5)},
+    };
+    for (const Case& k : cases) {
+        const auto value = readMailDate(QLatin1String(k.text), k.locale);
+        ASSERT_TRUE(value.has_value()) << k.locale.name().toStdString() << " " << k.text;
+        EXPECT_EQ(*value, k.expected) << k.locale.name().toStdString() << " " << k.text
+                                      << " read as " << value->toString().toStdString();
     }
 }
 

@@ -41,6 +41,17 @@ TEST(GetNodeValue, ReadsFieldsOfTheFirstRecord)
         EXPECT_EQ(fieldOf(c.xml, c.name).toStdString(), c.expected) << c.xml;
 }
 
+TEST(GetNodeValue, ARecordOutsideTheListReadsEmpty)
+{
+    StatusDocument document;
+    document.loadXml("<r><a><x>first</x></a><a><x>second</x></a></r>");
+    const QDomElement root = document.documentElement();
+    EXPECT_EQ(GetNodeValue(root, 1, QStringLiteral("x")), QStringLiteral("second"));
+    for (qint16 record : {qint16(-1), qint16(-32768), qint16(2), qint16(32767)})
+        EXPECT_EQ(GetNodeValue(root, record, QStringLiteral("x")), QString()) << record;
+    EXPECT_EQ(GetNodeValue(QDomElement(), -1, QStringLiteral("x")), QString());
+}
+
 TEST(GetNodeValue, HonoursTheDeclaredEncoding)
 {
     EXPECT_EQ(

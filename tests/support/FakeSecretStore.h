@@ -12,6 +12,8 @@ public:
     {
         if (failWith != Status::Ok)
             return failWith;
+        if (failReadsWith != Status::Ok)
+            return failReadsWith;
         if (!entries.contains(key))
             return Status::NotFound;
         *secret = entries.value(key);
@@ -28,9 +30,15 @@ public:
     {
         if (failWith != Status::Ok)
             return failWith;
+        if (failRemovesWith != Status::Ok)
+            return failRemovesWith;
         return entries.remove(key) ? Status::Ok : Status::NotFound;
     }
 
     QHash<QString, QString> entries;
     Status failWith = Status::Ok;
+    // Only reads, or only removals, fail: a keyring that stays locked for a read, or refuses
+    // to delete, while it took a write earlier.
+    Status failReadsWith = Status::Ok;
+    Status failRemovesWith = Status::Ok;
 };

@@ -12,6 +12,11 @@
 #include "core/text/TextReading.h"
 #include "core/text/UrlEncode.h"
 
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <algorithm>
+
 namespace
 {
 
@@ -92,16 +97,43 @@ QString MailChecker::maskPassword(const QString& url)
     return url.left(at + qsizetype(qstrlen(kPasswordKey))) + QLatin1String(kPasswordMask);
 }
 
+QString MailChecker::maskSecret(const QString& text, const QString& url)
+{
+    const qsizetype at = url.lastIndexOf(QLatin1String(kPasswordKey));
+    if (at < 0)
+        return text;
+    const QString encoded = url.mid(at + qsizetype(qstrlen(kPasswordKey)));
+    const QString plain = UrlDecode(encoded);
+    // An answer may echo the request as sent, decoded, or escaped for HTML or XML.
+    QStringList forms{encoded, plain, plain.toHtmlEscaped(),
+                      QString::fromLatin1(QUrl::toPercentEncoding(plain))};
+    forms.removeAll(QString());
+    // The longest first, so no part of a longer form is left beside a mask.
+    std::sort(forms.begin(), forms.end(),
+              [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    QString masked = text;
+    for (const QString& form : std::as_const(forms))
+        masked.replace(form, QLatin1String(kPasswordMask), Qt::CaseInsensitive);
+    return masked;
+}
+
 QString MailChecker::errorReport(const LoadError& error, const QString& url, const QString& xml)
 {
     const QString crlf = QStringLiteral("\r\n");
-    return QStringLiteral("XML Error...") + crlf + QStringLiteral("reason:") + error.reason + crlf +
+    // An answer that echoes the request (captive portals, proxies, error pages) may hold the
+    // password in any field.
+    const auto mask = [&url](const QString& text) {
+        return maskSecret(text, url);
+    };
+    const QString reason = mask(error.reason);
+    const QString srcText = mask(error.srcText).left(kMaxSrcText);
+    return QStringLiteral("XML Error...") + crlf + QStringLiteral("reason:") + reason + crlf +
            QStringLiteral("errorCode:") + QString::number(error.errorCode) + crlf +
            QStringLiteral("filepos:") + QString::number(error.filepos) + crlf +
            QStringLiteral("line:") + QString::number(error.line) + crlf +
            QStringLiteral("linepos:") + QString::number(error.linepos) + crlf +
-           QStringLiteral("reason:") + error.reason + crlf + QStringLiteral("srcText:") +
-           error.srcText + crlf + QStringLiteral("url:") + maskPassword(url) + crlf + xml + crlf;
+           QStringLiteral("reason:") + reason + crlf + QStringLiteral("srcText:") + srcText + crlf +
+           QStringLiteral("url:") + maskPassword(url) + crlf + mask(xml) + crlf;
 }
 
 void MailChecker::reportFailure(const LoadError& error, const QString& url, const QString& xml)
@@ -134,21 +166,61 @@ bool MailChecker::takeOutcome(const QDomElement& root, bool validating)
     return true;
 }
 
+bool MailChecker::isServerName(const QString& text)
+{
+    // A host name or an address, with an optional port; the password goes there, so nothing
+    // else (a scheme, a user part, a path, a query, blanks) is taken.
+    static const QRegularExpression form(QStringLiteral(
+        "^(?:\\[[0-9A-Fa-f:.]+\\]"
+        "|[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}"
+        "[A-Za-z0-9])?)*)"
+        "(?::([0-9]{1,5}))?$"));
+    if (text.size() > 255)
+        return false;
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return false;
+    if (match.hasCaptured(1)) {
+        const int port = match.captured(1).toInt();
+        if (port < 1 || port > 65535)
+            return false;
+    }
+    // The bracketed form must be an IPv6 address that a URL accepts.
+    const QUrl url(QStringLiteral("http://") + text + QLatin1Char('/'), QUrl::StrictMode);
+    return url.isValid() && !url.host().isEmpty();
+}
+
+void MailChecker::logIfOn(const QString& entry)
+{
+    if (TextReading::flag(m_state.bLogErrors).value_or(false))
+        m_log.write(entry);
+}
+
+void MailChecker::savePushed(const SettingsKey& key, const QString& value)
+{
+    if (!m_settings.Save(key, value))
+        logIfOn(m_settings.saveFailure());
+}
+
 bool MailChecker::adoptPushedSettings(const QDomElement& root)
 {
     const QString server = GetNodeValue(root, 0, QStringLiteral("sServerName"));
-    if (!server.isEmpty()) {
-        m_settings.Save(SettingsKeys::ServerName, server);
+    if (isServerName(server)) {
+        savePushed(SettingsKeys::ServerName, server);
         m_state.sServerName = server;
+    } else if (!server.isEmpty()) {
+        logIfOn(QStringLiteral("The server named a server that is no host name, which was "
+                               "ignored: ") +
+                maskSecret(server.left(kMaxSrcText), requestUrl(QString(), QString(), false)));
     }
     const QString minCheckTime = GetNodeValue(root, 0, QStringLiteral("iMinCheckTime"));
     if (!minCheckTime.isEmpty()) {
-        m_settings.Save(SettingsKeys::PushedMinCheckTime, minCheckTime);
+        savePushed(SettingsKeys::PushedMinCheckTime, minCheckTime);
         m_state.iMinCheckTime = minCheckTime;
     }
     const QString logErrors = GetNodeValue(root, 0, QStringLiteral("bLogErrors"));
     if (!logErrors.isEmpty()) {
-        m_settings.Save(SettingsKeys::PushedLogErrors, logErrors);
+        savePushed(SettingsKeys::PushedLogErrors, logErrors);
         m_state.bLogErrors = logErrors;
     }
     if (!GetNodeValue(root, 0, QStringLiteral("bShutDown")).isEmpty()) {

@@ -5,6 +5,7 @@
 
 struct GlobalVar;
 struct LoadError;
+struct SettingsKey;
 class SettingsStore;
 class CheckHost;
 class EventLog;
@@ -18,6 +19,8 @@ class MailChecker
 public:
     // What stands in the error report for the password.
     static constexpr const char* kPasswordMask = "********";
+    // The most of the answer's failing line that the error report quotes.
+    static constexpr int kMaxSrcText = 200;
 
     MailChecker(GlobalVar& state, SettingsStore& settings, CheckHost& host, EventLog& log,
                 NewMailSound& sound, HttpGetter& http);
@@ -32,8 +35,17 @@ public:
     static QString errorReport(const LoadError& error, const QString& url, const QString& xml);
     // The URL with everything after "&PWD=" masked.
     static QString maskPassword(const QString& url);
+    // The text with the URL's password masked wherever it stands: as sent, decoded, escaped for
+    // markup, or percent-encoded as UTF-8; letter case aside.
+    static QString maskSecret(const QString& text, const QString& url);
+
+    // A host name or an address with an optional port, and nothing else: what a pushed server
+    // name must be before it is saved or used.
+    static bool isServerName(const QString& text);
 
 private:
+    void logIfOn(const QString& entry);
+    void savePushed(const SettingsKey& key, const QString& value);
     void reportFailure(const LoadError& error, const QString& url, const QString& xml);
     bool takeOutcome(const QDomElement& root, bool validating);
     // Saves and adopts the settings the server pushed; false when it ordered a shutdown.

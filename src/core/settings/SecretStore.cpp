@@ -17,6 +17,9 @@ QString SecretStore::describe(Status status)
                                            "The keyring is locked or access to it was refused.");
     case Status::TimedOut:
         return QCoreApplication::translate("SecretStore", "The keyring did not answer in time.");
+    case Status::NotSaved:
+        return QCoreApplication::translate("SecretStore",
+                                           "The settings file could not be written.");
     case Status::Failed:
         break;
     }

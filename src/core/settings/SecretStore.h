@@ -14,6 +14,7 @@ public:
         Denied,      // the keyring stayed locked or the user refused
         TimedOut,    // nobody answered within the time bound
         Failed,
+        NotSaved, // the keyring was fine, the settings file could not be written
     };
 
     virtual ~SecretStore() = default;

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // The per-user store of text values: the INI file Ostrel/Ostrel.conf under the user's XDG
 // config directory, every key in the group "Mail Notification". Each call opens, reads or
 // writes, and syncs the file, so two running copies see and keep each other's keys.
@@ -22,10 +24,19 @@ public:
 
     static QString defaultFilePath();
     QString filePath() const { return m_filePath; }
+    // Where a settings file that does not parse is kept when a save replaces it.
+    QString damagedFilePath() const;
+    // A sentence for the person or the log when Save or Delete returned false.
+    QString saveFailure() const;
 
     // The stored text, or the default when the key or the whole store is absent or unreadable.
+    // A file that does not parse throughout still gives every key it could read; a key whose
+    // group header was lost counts as the group's.
     QString Get(const QString& key, const QString& defaultValue) const;
     QString Get(const QString& key, int defaultValue) const;
+    // False when the file could not be written. A file that does not parse is never written
+    // over: it is renamed to damagedFilePath() and a new one holds what could be read of it
+    // together with the change. Deleting a keyring reference removes the entry too.
     bool Save(const QString& key, const QString& value);
     bool Delete(const QString& key);
 
@@ -34,22 +45,48 @@ public:
     bool Save(const SettingsKey& key, const QString& value) { return Save(key.stored(), value); }
     bool Delete(const SettingsKey& key) { return Delete(key.stored()); }
 
-    // The protected variants for the password. A value that cannot be unprotected (the entry
-    // is gone, the keyring is locked or absent) reads as the empty text; a value stored in the
-    // clear by an earlier version reads as it stands. A protected save never falls back to the
-    // clear: on failure the file is left as it was and the keyring's status is returned.
-    QString GetProtected(const QString& key, const QString& defaultValue) const;
+    // The protected variants for the password. A value that cannot be unprotected reads as the
+    // empty text, and *status tells why: NotFound when the keyring holds no entry, any other
+    // failure when the keyring could not be read (locked, absent, no answer) and the secret
+    // may well still be there. Ok for a value read, for a value stored in the clear by an
+    // earlier version (it reads as it stands) and for an absent key (the default).
+    QString GetProtected(const QString& key, const QString& defaultValue,
+                         SecretStore::Status* status = nullptr) const;
+    // Never falls back to the clear: when the keyring cannot take the value the file is left as
+    // it was, and when the file cannot be written the keyring is put back as it was (NotSaved).
     SecretStore::Status SaveProtected(const QString& key, const QString& value);
-    QString GetProtected(const SettingsKey& key) const
+    // Removes the keyring entry and then the reference; when the keyring cannot remove the entry
+    // the reference stays and its status is returned; NotSaved when the file cannot be written.
+    SecretStore::Status DeleteProtected(const QString& key);
+    // Whether the file holds the value itself, as an earlier version stored it.
+    bool HoldsClearValue(const QString& key) const;
+    // Moves such a value into the keyring, leaving only the reference; Ok when there is none.
+    SecretStore::Status ProtectClearValue(const QString& key);
+
+    QString GetProtected(const SettingsKey& key, SecretStore::Status* status = nullptr) const
     {
-        return GetProtected(key.stored(), key.fallback());
+        return GetProtected(key.stored(), key.fallback(), status);
     }
     SecretStore::Status SaveProtected(const SettingsKey& key, const QString& value)
     {
         return SaveProtected(key.stored(), value);
     }
+    SecretStore::Status DeleteProtected(const SettingsKey& key)
+    {
+        return DeleteProtected(key.stored());
+    }
+    bool HoldsClearValue(const SettingsKey& key) const { return HoldsClearValue(key.stored()); }
+    SecretStore::Status ProtectClearValue(const SettingsKey& key)
+    {
+        return ProtectClearValue(key.stored());
+    }
 
 private:
+    std::optional<QString> storedText(const QString& key) const;
+    // Sets the key, or removes it when value is null.
+    bool setSectionValue(const QString& key, const QString* value);
+    bool rewriteDamaged(const QString& key, const QString* value);
+
     SecretStore& m_secrets;
     QString m_filePath;
 };

@@ -5,6 +5,10 @@
 namespace
 {
 
+const QString kNotHttp = QStringLiteral("The server's answer is not valid HTTP");
+const QString kHeaderTooLong =
+    QStringLiteral("The server's answer has a header line too long to read");
+
 struct Download {
     QByteArray body;
     qint64 maxBytes = 0;
@@ -23,8 +27,14 @@ size_t collect(char* data, size_t size, size_t count, void* target)
     return bytes;
 }
 
+// What the transfer got to before it failed, for telling failures apart.
+struct TransferFacts {
+    long redirects = 0; // redirects followed
+    long status = 0;    // the status of the last answer; 0 when no status line was read
+};
+
 // Our own words: libcurl's error buffer may quote the URL, and with it the password.
-QString transferFailure(CURLcode code)
+QString transferFailure(CURLcode code, const TransferFacts& facts)
 {
     switch (code) {
     case CURLE_GOT_NOTHING:
@@ -36,14 +46,28 @@ QString transferFailure(CURLcode code)
     case CURLE_TOO_MANY_REDIRECTS:
         return QStringLiteral("The server redirected too many times");
     case CURLE_UNSUPPORTED_PROTOCOL:
-        return QStringLiteral("The server redirected to an unsupported address");
+        // Also what libcurl says of an answer without a status line (HTTP/0.9, garbage) and of
+        // an unknown HTTP version.
+        if (facts.redirects > 0)
+            return QStringLiteral("The server redirected to an unsupported address");
+        return kNotHttp;
     case CURLE_WEIRD_SERVER_REPLY:
-        return QStringLiteral("The server's answer is not HTTP");
+        return kNotHttp;
+    case CURLE_OUT_OF_MEMORY:
+        // libcurl refuses a header line over its limit this way, once the status line is in.
+        if (facts.status != 0)
+            return kHeaderTooLong;
+        break;
+#if CURL_AT_LEAST_VERSION(8, 6, 0)
+    case CURLE_TOO_LARGE:
+        return kHeaderTooLong;
+#endif
     default:
-        // curl_easy_strerror() is a fixed text per code, free of the URL.
-        return QStringLiteral("The transfer failed: %1")
-            .arg(QString::fromUtf8(curl_easy_strerror(code)));
+        break;
     }
+    // curl_easy_strerror() is a fixed text per code, free of the URL.
+    return QStringLiteral("The transfer failed: %1")
+        .arg(QString::fromUtf8(curl_easy_strerror(code)));
 }
 
 } // namespace
@@ -86,6 +110,9 @@ HttpGetter::Result CurlHttpGetter::get(const QByteArray& url)
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
     curl_off_t connectedAt = 0;
     curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connectedAt);
+    TransferFacts facts;
+    facts.status = result.status;
+    curl_easy_getinfo(curl, CURLINFO_REDIRECT_COUNT, &facts.redirects);
     curl_easy_cleanup(curl);
     curl_slist_free_all(headers);
 
@@ -113,7 +140,7 @@ HttpGetter::Result CurlHttpGetter::get(const QByteArray& url)
         return result;
     default:
         result.outcome = Outcome::Failed;
-        result.reason = transferFailure(code);
+        result.reason = transferFailure(code, facts);
         return result;
     }
 

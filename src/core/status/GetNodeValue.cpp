@@ -14,8 +14,12 @@ QString nodeText(const QDomNode& node)
 
 QString GetNodeValue(const QDomElement& root, qint16 record, const QString& name)
 {
+    const QDomNodeList records = root.childNodes();
+    // QDomNodeList checks only the upper bound.
+    if (record < 0 || record >= records.size())
+        return QString();
     QString value;
-    const QDomNodeList fields = root.childNodes().at(record).childNodes();
+    const QDomNodeList fields = records.at(record).childNodes();
     for (int i = 0; i < fields.size(); ++i) {
         const QDomNode field = fields.at(i);
         if (field.nodeName() == name && field.hasChildNodes())

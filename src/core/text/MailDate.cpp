@@ -1,5 +1,6 @@
 #include "core/text/MailDate.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace
@@ -73,20 +74,76 @@ std::optional<QDateTime> readUs(const QString& text)
     return std::nullopt;
 }
 
-std::optional<QDateTime> readLocale(const QString& text, const QLocale& locale)
+// The forms a person of the locale writes: the locale's own, and its short forms with a
+// four-digit year and with seconds, as system settings often show them.
+QStringList withFourDigitYear(const QString& format)
 {
-    const QLocale::FormatType types[] = {QLocale::LongFormat, QLocale::ShortFormat,
+    QStringList forms{format};
+    if (format.contains(QLatin1String("yy")) && !format.contains(QLatin1String("yyyy"))) {
+        QString longYear = format;
+        longYear.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+        forms.prepend(longYear);
+    }
+    return forms;
+}
+
+QStringList withAndWithoutSeconds(const QString& format)
+{
+    QString bare = format;
+    // A zone name ("t") cannot be read back from what servers send.
+    bare.remove(QRegularExpression(QStringLiteral("\\s*t+$")));
+    QStringList forms;
+    if (bare.contains(QLatin1String("ss"))) {
+        forms << bare;
+        QString noSeconds = bare;
+        noSeconds.remove(QRegularExpression(QStringLiteral("[:.]ss")));
+        forms << noSeconds;
+    } else {
+        QString seconds = bare;
+        seconds.replace(QLatin1String("mm"), QLatin1String("mm:ss"));
+        forms << seconds << bare;
+    }
+    return forms;
+}
+
+struct LocaleForms {
+    QStringList dateTimes, dates, times;
+};
+
+LocaleForms localeForms(const QLocale& locale)
+{
+    LocaleForms forms;
+    const QLocale::FormatType types[] = {QLocale::ShortFormat, QLocale::LongFormat,
                                          QLocale::NarrowFormat};
     for (auto type : types) {
-        if (auto value = tryDateTime(text, locale.dateTimeFormat(type), locale))
+        forms.dates << withFourDigitYear(locale.dateFormat(type));
+        forms.times << withAndWithoutSeconds(locale.timeFormat(type));
+    }
+    forms.dates.removeDuplicates();
+    forms.times.removeDuplicates();
+    for (const QString& date : std::as_const(forms.dates)) {
+        for (const QString& time : std::as_const(forms.times))
+            forms.dateTimes << date + QLatin1Char(' ') + time;
+    }
+    for (auto type : types)
+        forms.dateTimes << locale.dateTimeFormat(type);
+    forms.dateTimes.removeDuplicates();
+    return forms;
+}
+
+std::optional<QDateTime> readLocale(const QString& text, const QLocale& locale)
+{
+    const LocaleForms forms = localeForms(locale);
+    for (const QString& format : forms.dateTimes) {
+        if (auto value = tryDateTime(text, format, locale))
             return value;
     }
-    for (auto type : types) {
-        if (auto value = tryDate(text, locale.dateFormat(type), locale))
+    for (const QString& format : forms.dates) {
+        if (auto value = tryDate(text, format, locale))
             return value;
     }
-    for (auto type : types) {
-        if (auto value = tryTime(text, locale.timeFormat(type), locale))
+    for (const QString& format : forms.times) {
+        if (auto value = tryTime(text, format, locale))
             return value;
     }
     return std::nullopt;
@@ -101,9 +158,10 @@ std::optional<QDateTime> readMailDate(const QString& rawText, const QLocale& loc
         return std::nullopt;
     if (auto value = readIso(text))
         return value;
-    if (auto value = readUs(text))
+    // The person's own locale before the US forms: "12/01/2026" is 12 January in Britain.
+    if (auto value = readLocale(text, locale))
         return value;
-    return readLocale(text, locale);
+    return readUs(text);
 }
 
 QDateTime dateOrigin()

@@ -40,6 +40,12 @@ struct UrlSafeChars {
 
 constexpr UrlSafeChars kUrlSafeChars;
 
+bool isHexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'F') || (u >= 'a' && u <= 'f');
+}
+
 } // namespace
 
 QString UrlEncode(const QString& text)
@@ -59,6 +65,32 @@ QString UrlEncode(const QString& text)
             result += QLatin1Char(kHex[code >> 4]);
             result += QLatin1Char(kHex[code & 0xF]);
         }
+    }
+    return result;
+}
+
+QString UrlDecode(const QString& encoded)
+{
+    QString result;
+    result.reserve(encoded.size());
+    for (qsizetype i = 0; i < encoded.size(); ++i) {
+        const QChar c = encoded.at(i);
+        if (c == QLatin1Char('+')) {
+            result += QLatin1Char(' ');
+            continue;
+        }
+        const bool escaped = c == QLatin1Char('%') && i + 2 < encoded.size() &&
+                             isHexDigit(encoded.at(i + 1)) && isHexDigit(encoded.at(i + 2));
+        if (!escaped) {
+            result += c;
+            continue;
+        }
+        const int code = encoded.mid(i + 1, 2).toInt(nullptr, 16);
+        i += 2;
+        if (code >= 0x80 && code < 0xA0)
+            result += QChar(kHighCodes[size_t(code - 0x80)]);
+        else
+            result += QChar(code);
     }
     return result;
 }

@@ -6,3 +6,6 @@
 // becomes "+", every other code "%XX" (upper case); a character outside the code page counts
 // as "?" and so becomes "%3F". No punctuation is kept, not even "-", "_", "." or "~".
 QString UrlEncode(const QString& text);
+
+// The reverse: "+" becomes a blank and "%XX" the Windows-1252 character; anything else stays.
+QString UrlDecode(const QString& encoded);

@@ -231,8 +231,17 @@ void OptionsDialog::buildControls()
     m_version->setObjectName(QStringLiteral("Label2"));
     m_version->move(Twips::toPixels(150, 4545));
 
+    // Beside the password box, shown only when the keyring could not be read.
+    m_keyringNote = new QLabel(m_preferences);
+    m_keyringNote->setObjectName(QStringLiteral("lblKeyring"));
+    m_keyringNote->setWordWrap(true);
+    m_keyringNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_keyringNote->setGeometry(Twips::toPixels(3390, 900, 1785, 990));
+    m_keyringNote->hide();
+
     connect(m_email, &QLineEdit::textChanged, this, [this] { m_apply->setEnabled(true); });
     connect(m_password, &QLineEdit::textChanged, this, [this] { m_apply->setEnabled(true); });
+    connect(m_password, &QLineEdit::textEdited, this, [this] { m_passwordEdited = true; });
 }
 
 void OptionsDialog::chainFocusOrder()
@@ -247,7 +256,19 @@ void OptionsDialog::load()
 {
     centreOnScreen();
     m_email->setText(m_settings.Get(QStringLiteral("Username"), QString()));
-    m_password->setText(m_settings.GetProtected(QStringLiteral("Password"), QString()));
+    SecretStore::Status keyring = SecretStore::Status::Ok;
+    m_password->setText(m_settings.GetProtected(QStringLiteral("Password"), QString(), &keyring));
+    // A keyring that could not be read (locked, absent, no answer) may still hold the password:
+    // the empty box must not be taken for it.
+    m_passwordUnread =
+        keyring != SecretStore::Status::Ok && keyring != SecretStore::Status::NotFound;
+    m_passwordEdited = false;
+    if (m_passwordUnread) {
+        m_keyringNote->setText(QCoreApplication::translate(
+            "OptionsDialog", "The keyring could not be read. The stored password is kept."));
+        m_keyringNote->setToolTip(SecretStore::describe(keyring));
+        m_keyringNote->show();
+    }
     setBoxValue(m_rememberMe, storedBoxValue(m_settings, QStringLiteral("Remember me"), 0));
     setBoxValue(m_playSound, storedBoxValue(m_settings, QStringLiteral("PlaySound"), 0));
     setBoxValue(m_showPopup, storedBoxValue(m_settings, QStringLiteral("ShowPopup"), 1));
@@ -353,44 +374,99 @@ void OptionsDialog::apply()
 void OptionsDialog::storeAccount()
 {
     const QString email = m_email->text();
+    // An untouched box over a keyring that could not be read stands for the stored password.
+    const bool keepStoredPassword = m_passwordUnread && !m_passwordEdited;
     const QString password = m_password->text();
 
+    bool saved = true;
     SecretStore::Status keyring = SecretStore::Status::Ok;
+    SecretStore::Status removal = SecretStore::Status::Ok;
+    bool earlierAccountKept = false;
     if (m_rememberMe->checkState() == Qt::Checked) {
         // The password goes first: when the keyring cannot take it, no part of the account is
         // written to the plain settings file.
-        keyring = m_settings.SaveProtected(QStringLiteral("Password"), password);
+        if (!keepStoredPassword)
+            keyring = m_settings.SaveProtected(QStringLiteral("Password"), password);
         if (keyring == SecretStore::Status::Ok) {
-            m_settings.Save(QStringLiteral("Username"), email);
-            m_settings.Save(QStringLiteral("Remember me"), QStringLiteral("1"));
+            saved &= m_settings.Save(QStringLiteral("Username"), email);
+            saved &= m_settings.Save(QStringLiteral("Remember me"), QStringLiteral("1"));
+        } else if (keyring == SecretStore::Status::NotSaved) {
+            saved = false; // the keyring is as it was; the file is what failed
+            keyring = SecretStore::Status::Ok;
+        } else {
+            earlierAccountKept = forgetUnusableAccount(&saved);
         }
     } else {
-        m_settings.Delete(QStringLiteral("Username"));
-        m_settings.Delete(QStringLiteral("Password"));
-        m_settings.Delete(QStringLiteral("Remember me"));
+        saved &= m_settings.Delete(QStringLiteral("Username"));
+        removal = m_settings.DeleteProtected(QStringLiteral("Password"));
+        if (removal == SecretStore::Status::NotSaved) {
+            saved = false;
+            removal = SecretStore::Status::Ok;
+        }
+        saved &= m_settings.Delete(QStringLiteral("Remember me"));
     }
-    m_settings.Save(QStringLiteral("PlaySound"), QString::number(boxValue(m_playSound)));
-    m_settings.Save(QStringLiteral("ShowPopup"), QString::number(boxValue(m_showPopup)));
+    saved &= m_settings.Save(QStringLiteral("PlaySound"), QString::number(boxValue(m_playSound)));
+    saved &= m_settings.Save(QStringLiteral("ShowPopup"), QString::number(boxValue(m_showPopup)));
 
     m_state.sUserName = email;
-    m_state.sPassword = password;
+    if (!keepStoredPassword)
+        m_state.sPassword = password;
     m_state.bPlaySound = boxValue(m_playSound) != 0;
     m_state.bShowPopup = boxValue(m_showPopup) != 0;
     m_apply->setEnabled(false);
 
     if (keyring != SecretStore::Status::Ok) {
-        QMessageBox box(
-            QMessageBox::Warning,
-            QCoreApplication::translate("OptionsDialog", "Password not stored"),
-            QCoreApplication::translate(
-                "OptionsDialog",
-                "The password could not be stored safely, so the account was not remembered. "
-                "It is used until the program ends, and you will be asked for it again at the "
-                "next start."),
-            QMessageBox::Ok, this);
-        box.setInformativeText(SecretStore::describe(keyring));
-        box.exec();
+        const QString nextStart =
+            earlierAccountKept
+                ? QCoreApplication::translate("OptionsDialog",
+                                              "The account remembered before, %1, is used "
+                                              "again at the next start.")
+                      .arg(m_settings.Get(QStringLiteral("Username"), QString()))
+                : QCoreApplication::translate(
+                      "OptionsDialog", "You will be asked for the account at the next start.");
+        warn(QCoreApplication::translate("OptionsDialog", "Password not stored"),
+             QCoreApplication::translate("OptionsDialog",
+                                         "The password could not be stored safely, so the "
+                                         "account was not remembered. It is used until the "
+                                         "program ends.") +
+                 QLatin1Char(' ') + nextStart,
+             SecretStore::describe(keyring));
     }
+    if (removal != SecretStore::Status::Ok) {
+        warn(QCoreApplication::translate("OptionsDialog", "Password not removed"),
+             QCoreApplication::translate(
+                 "OptionsDialog",
+                 "The account is no longer remembered, but its password could not be removed "
+                 "from the keyring. It is removed when you clear \"Remember me\" again."),
+             SecretStore::describe(removal));
+    }
+    if (!saved) {
+        warn(QCoreApplication::translate("OptionsDialog", "Settings not saved"),
+             m_settings.saveFailure(),
+             QCoreApplication::translate("OptionsDialog",
+                                         "The changes are used until the program ends."));
+    }
+}
+
+bool OptionsDialog::forgetUnusableAccount(bool* saved)
+{
+    // A password an earlier version left in the clear would otherwise go on being used.
+    if (m_settings.HoldsClearValue(SettingsKeys::Password))
+        *saved &= m_settings.Delete(QStringLiteral("Password"));
+    if (m_settings.Get(QStringLiteral("Password"), QString()) ==
+        QLatin1String(SettingsStore::kKeyringReference))
+        return !m_settings.Get(QStringLiteral("Username"), QString()).isEmpty();
+    // No password is left for the account the file names: forget it, so the next start asks.
+    *saved &= m_settings.Delete(QStringLiteral("Username"));
+    *saved &= m_settings.Delete(QStringLiteral("Remember me"));
+    return false;
+}
+
+void OptionsDialog::warn(const QString& title, const QString& text, const QString& details)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
+    box.setInformativeText(details);
+    box.exec();
 }
 
 void OptionsDialog::ok()

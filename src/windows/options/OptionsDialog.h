@@ -42,6 +42,11 @@ private:
     void apply();
     void ok();
     void storeAccount();
+    // After the keyring refused a new password: drops a clear password from the file and,
+    // when no stored password is left, the account it belonged to. True when an account
+    // remembered in the keyring stays for the next start.
+    bool forgetUnusableAccount(bool* saved);
+    void warn(const QString& title, const QString& text, const QString& details);
     void showMessage(const QString& text, const QString& title);
 
     GlobalVar& m_state;
@@ -50,6 +55,8 @@ private:
     EventLog& m_log;
     QPointer<QWidget> m_mainWindow;
     bool m_applyFailed = false;
+    bool m_passwordUnread = false; // the keyring could not be read when the dialog loaded
+    bool m_passwordEdited = false;
 
     QTabBar* m_tabStrip = nullptr;
     std::array<QWidget*, 4> m_pages{};
@@ -67,4 +74,5 @@ private:
     QPushButton* m_cancel = nullptr;
     QPushButton* m_apply = nullptr;
     QLabel* m_version = nullptr;
+    QLabel* m_keyringNote = nullptr;
 };

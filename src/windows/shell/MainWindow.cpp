@@ -24,26 +24,45 @@
 namespace
 {
 
-// A person can type at most two characters; text the program sets is never cut. The validator
-// sees an edit before the box announces it, so the length it compares with is the one before.
+// A person can type at most two characters; text the program sets is never cut. Pasted text
+// is cut as typing it would be: its characters go in until the box holds two. The validator
+// sees an edit before the box announces it, so the text it compares with is the one before.
 class TypedLengthLimit : public QValidator
 {
 public:
     TypedLengthLimit(QLineEdit* edit, int limit)
-        : QValidator(edit), m_limit(limit), m_lengthBefore(edit->text().size())
+        : QValidator(edit), m_edit(edit), m_limit(limit), m_before(edit->text())
     {
         connect(edit, &QLineEdit::textChanged, this,
-                [this](const QString& text) { m_lengthBefore = text.size(); });
+                [this](const QString& text) { m_before = text; });
     }
-    State validate(QString& input, int&) const override
+
+    State validate(QString& input, int& position) const override
     {
-        const bool grows = input.size() > m_lengthBefore;
-        return (grows && input.size() > m_limit) ? Invalid : Acceptable;
+        // Setting the text clears the box's undo history before it is validated; an edit by
+        // the person is always on it.
+        const bool byPerson = m_edit->isUndoAvailable();
+        if (!byPerson || input.size() <= m_before.size() || input.size() <= m_limit)
+            return Acceptable;
+        // What the edit kept of the text before: a common start and a common end.
+        qsizetype head = 0;
+        while (head < m_before.size() && head < input.size() && m_before[head] == input[head])
+            ++head;
+        qsizetype tail = 0;
+        while (tail < m_before.size() - head &&
+               m_before[m_before.size() - 1 - tail] == input[input.size() - 1 - tail])
+            ++tail;
+        const qsizetype room = std::max<qsizetype>(0, m_limit - head - tail);
+        const QString inserted = input.mid(head, input.size() - head - tail);
+        input = input.left(head) + inserted.left(room) + input.right(tail);
+        position = int(head + std::min(room, inserted.size()));
+        return Acceptable;
     }
 
 private:
+    QLineEdit* m_edit;
     int m_limit;
-    qsizetype m_lengthBefore;
+    QString m_before;
 };
 
 // The check box from a stored whole number: 0 clears it, 1 checks it; false for other text.
@@ -198,11 +217,17 @@ void MainWindow::confirmInterval()
         m_text1->setText(QStringLiteral("60"));
         return;
     }
-    m_settings.Save(SettingsKeys::UpdateDelay, typed);
+    bool saved = m_settings.Save(SettingsKeys::UpdateDelay, typed);
     m_scheduler.resetCount();
     m_scheduler.setRunning(m_check1->isChecked());
-    m_settings.Save(SettingsKeys::UpdateOn,
-                    m_check1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    saved &= m_settings.Save(SettingsKeys::UpdateOn,
+                             m_check1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    if (!saved) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Settings not saved"),
+                        m_settings.saveFailure(), QMessageBox::Ok, this);
+        box.setInformativeText(QStringLiteral("The interval is used until the program ends."));
+        box.exec();
+    }
     hide();
 }
 

@@ -1,7 +1,9 @@
 #include "windows/shell/Notifier.h"
 
+#include "core/check/EventLog.h"
 #include "core/settings/GlobalVar.h"
 #include "core/settings/SettingsStore.h"
+#include "core/text/TextReading.h"
 #include "windows/browser/InboxLauncher.h"
 #include "windows/options/OptionsDialog.h"
 #include "windows/shell/MainWindow.h"
@@ -35,6 +37,7 @@ void Notifier::start()
     SettingsStore& settings = m_services.settings;
     state.sServerName = settings.Get(SettingsKeys::ServerName);
     state.sUserName = settings.Get(SettingsKeys::UserName);
+    protectClearPassword();
     state.sPassword = settings.GetProtected(SettingsKeys::Password);
     // The start-up check runs with whatever account is stored, even none; its verdict is not
     // used. When it touches the tray it loads the windows first, so its state is what shows.
@@ -46,6 +49,18 @@ void Notifier::start()
     m_window->show();
     if (m_options)
         m_options->raise(); // the dialog that start-up opened stays in front of this window
+}
+
+void Notifier::protectClearPassword()
+{
+    // A password an earlier version stored in the clear moves into the keyring now, not at the
+    // next save of the account, which may never come. Without a keyring it stays as it is.
+    SettingsStore& settings = m_services.settings;
+    if (!settings.HoldsClearValue(SettingsKeys::Password))
+        return;
+    if (settings.ProtectClearValue(SettingsKeys::Password) == SecretStore::Status::NotSaved &&
+        TextReading::flag(settings.Get(SettingsKeys::LogErrors)).value_or(false))
+        m_services.log.write(settings.saveFailure());
 }
 
 void Notifier::ensureLoaded()

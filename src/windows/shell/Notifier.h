@@ -42,6 +42,7 @@ public:
 
 private:
     void ensureLoaded();
+    void protectClearPassword();
 
     Services m_services;
     TrayPresenter m_tray;

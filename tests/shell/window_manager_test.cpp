@@ -40,8 +40,9 @@ public:
     bool ready()
     {
         // A window manager that runs names its check window on the root window.
-        return Desktop::waitFor(
-            [] { return xprop({"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); });
+        return Desktop::waitFor([] {
+            return xprop({"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
+        });
     }
 
 private:

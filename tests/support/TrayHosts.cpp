@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <csignal>
+
 namespace
 {
 
@@ -50,6 +52,10 @@ StatusNotifierPanel::~StatusNotifierPanel()
     m_panel.waitForFinished(3000);
     // The next host registers afresh only once this one has left the bus.
     Desktop::waitFor([] { return !StatusNotifierWatcher::hostRegistered(); }, 3000);
+    // xfce4-panel's notification area took the XEmbed tray over from the test desktop's
+    // trayer, and left none behind.
+    if (m_kind == Kind::Xfce && RigTray::pid() > 0)
+        RigTray::start();
 }
 
 bool StatusNotifierPanel::installed(Kind kind)
@@ -120,6 +126,62 @@ QPoint StatusNotifierPanel::firstItem() const
     const int side = m_geometry.height();
     return m_geometry.topLeft() + QPoint(side / 2, side / 2);
 }
+
+namespace RigTray
+{
+
+namespace
+{
+QString pidFile()
+{
+    const QString dir = qEnvironmentVariable("OSTREL_DESKTOP_DIR");
+    return dir.isEmpty() ? QString() : dir + "/trayer.pid";
+}
+} // namespace
+
+qint64 pid()
+{
+    QFile file(pidFile());
+    if (pidFile().isEmpty() || !file.open(QIODevice::ReadOnly))
+        return 0;
+    return file.readAll().trimmed().toLongLong();
+}
+
+void stop()
+{
+    if (const qint64 running = pid(); running > 0) {
+        ::kill(static_cast<pid_t>(running), SIGTERM);
+        Desktop::waitFor(
+            [running] { return !QFile::exists(QStringLiteral("/proc/%1").arg(running)); }, 3000);
+    }
+}
+
+bool start()
+{
+    stop();
+    // Detached, so that it outlives this test, and kept off the test's output, which the test
+    // runner waits on.
+    QProcess trayer;
+    trayer.setProgram("trayer");
+    trayer.setArguments({"--edge", "bottom", "--align", "right", "--widthtype", "request",
+                         "--height", "24", "--SetDockType", "true", "--SetPartialStrut", "true",
+                         "--transparent", "false", "--tint", "0x808080"});
+    trayer.setStandardOutputFile(QProcess::nullDevice());
+    trayer.setStandardErrorFile(QProcess::nullDevice());
+    qint64 started = 0;
+    if (!trayer.startDetached(&started))
+        return false;
+    QFile file(pidFile());
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(QByteArray::number(started));
+    return Desktop::waitFor([started] {
+        return !Desktop::xdotool(
+                    {"search", "--pid", QString::number(started), "--classname", "trayer"})
+                    .isEmpty();
+    });
+}
+
+} // namespace RigTray
 
 namespace StatusNotifierWatcher
 {

@@ -35,6 +35,18 @@ private:
     QRect m_geometry;
 };
 
+// The test desktop's own XEmbed tray: trayer at the bottom right of the screen. Its process id
+// is kept in $OSTREL_DESKTOP_DIR/trayer.pid, so that the tests after one that replaced it find
+// the new one.
+namespace RigTray
+{
+// 0 when not on the test desktop.
+qint64 pid();
+void stop();
+// Starts it afresh (stopping the old one) and waits until it holds the tray.
+bool start();
+} // namespace RigTray
+
 namespace StatusNotifierWatcher
 {
 // The items registered with the desktop's watcher, as "service/path".

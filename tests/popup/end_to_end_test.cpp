@@ -3,6 +3,7 @@
 #include "support/DevServer.h"
 #include "support/FakeBrowserDesktop.h"
 #include "support/ProgramUnderTest.h"
+#include "support/TrayHosts.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -69,4 +70,34 @@ TEST(PopupEndToEnd, NewMailRaisesThePopupWhoseTextOpensTheInboxAndItLeavesByItse
         20000))
         << "the popup closes by itself after its stay";
     EXPECT_EQ(program.process().state(), QProcess::Running) << "and the program goes on";
+}
+
+TEST(PopupEndToEnd, UnderATopPanelThePopupHangsBelowItAtTheTopRight)
+{
+    if (!StatusNotifierPanel::installed(StatusNotifierPanel::Kind::Xfce))
+        GTEST_SKIP() << "xfce4-panel is not installed";
+    // Xfce's own layout: the panel, and the tray in it, across the top of the screen.
+    StatusNotifierPanel panel(StatusNotifierPanel::Kind::Xfce, StatusNotifierPanel::Edge::Top);
+    ASSERT_TRUE(panel.ready());
+    const int panelBottom = panel.geometry().bottom() + 1;
+    const WorkArea workArea(QRect(0, panelBottom, 1280, 800 - panelBottom));
+
+    DevServer server;
+    server.control("/control/account", {{"email", "jo@example.com"}, {"password", "pw"}});
+    const QString now = QLocale(QLocale::English, QLocale::UnitedStates)
+                            .toString(QDateTime::currentDateTime(), "M/d/yyyy h:mm:ss AP");
+    server.control("/control/mail", {{"email", "jo@example.com"}, {"count", "2"}, {"date", now}});
+    ProgramUnderTest program("[Mail%20Notification]\nSrvURL=" + server.host().toUtf8() +
+                             "\nUsername=jo@example.com\nPassword=pw\n"
+                             "Update%20Delay=0.05\nUpdate%20On=1\nShowPopup=1\nPlaySound=0\n");
+    program.start();
+
+    QString popup;
+    ASSERT_TRUE(Desktop::waitFor([&] { return !(popup = fullyUpPopup(program)).isEmpty(); }, 30000))
+        << "the popup comes down after the check";
+    // 100 twips (7 pixels) inside the work area's right edge and below its top.
+    EXPECT_EQ(Desktop::windowGeometry(popup), QRect(1107, panelBottom + 7, 167, 133));
+    Desktop::screenshot("popup-under-top-panel");
+    EXPECT_TRUE(Desktop::waitFor([&] { return Desktop::windowName(popup).isEmpty(); }, 20000))
+        << "and leaves by itself";
 }

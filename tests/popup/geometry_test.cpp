@@ -82,3 +82,76 @@ TEST(PopupGeometry, AClickOpensTheInboxOnlyInsideTheTextRectangleEdgesIncluded)
     for (const Case& c : cases)
         EXPECT_EQ(opensInbox(rect, c.x, c.y), c.opens) << c.x << "," << c.y;
 }
+
+TEST(PopupGeometry, ThePopupGoesToTheEdgeWhereThePanelIs)
+{
+    const QRect screen(0, 0, 1280, 800);
+    struct Case {
+        const char* panel;
+        QRect workArea;
+        Anchor anchor; // right, bottom, top, from the top
+    };
+    const Case cases[] = {
+        {"bottom", {0, 0, 1280, 776}, {1280, 776, 0, false}},
+        {"top", {0, 27, 1280, 773}, {1280, 800, 27, true}},
+        {"left", {48, 0, 1232, 800}, {1280, 800, 0, false}},
+        {"right", {0, 0, 1232, 800}, {1232, 800, 0, false}},
+        {"none", {0, 0, 1280, 800}, {1280, 800, 0, false}},
+        {"top and bottom, the bottom one taller", {0, 24, 1280, 736}, {1280, 760, 24, false}},
+        {"top and bottom, the top one taller", {0, 40, 1280, 736}, {1280, 776, 40, true}},
+        {"top and bottom, as tall", {0, 24, 1280, 752}, {1280, 776, 24, false}},
+        {"top, with a left panel", {48, 27, 1232, 773}, {1280, 800, 27, true}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(anchorFor(screen, c.workArea), c.anchor) << c.panel;
+
+    // A second screen to the right and lower down: its own edges count.
+    EXPECT_TRUE(anchorFor(QRect(1280, 100, 1024, 768), QRect(1280, 130, 1024, 738)).fromTop);
+    EXPECT_FALSE(anchorFor(QRect(1280, 100, 1024, 768), QRect(1280, 100, 1024, 740)).fromTop);
+    // No screen known: all zeros, at the bottom as before.
+    EXPECT_EQ(anchorFor(QRect(), QRect()), Anchor{});
+}
+
+TEST(PopupGeometry, UnderATopPanelTheTopStaysAndTheWindowGrowsDownward)
+{
+    const Anchor top{1024, 740, 30, true};
+    EXPECT_EQ(formLeft(top.workAreaRight, 15), 12760); // the same right-hand margin
+    for (int height : slideUpHeights() + slideDownHeights())
+        EXPECT_EQ(formTop(top, 15, height), 15 * 30 + 100) << height; // 100 twips below
+    EXPECT_EQ(formTop(top, 12, 2000), 12 * 30 + 100);
+
+    // Above a bottom panel the bottom edge stays, as it always did.
+    const Anchor bottom{1024, 740, 0, false};
+    EXPECT_EQ(formTop(bottom, 15, 0), 11000);
+    EXPECT_EQ(formTop(bottom, 15, 2000), 9000);
+}
+
+TEST(PopupGeometry, ThePopupComesUpOnTheScreenThatHoldsTheTray)
+{
+    const ScreenArea left{{0, 0, 1280, 800}, {0, 0, 1280, 800}};
+    const ScreenArea leftCut{{0, 0, 1280, 800}, {0, 0, 1280, 776}};
+    const ScreenArea right{{1280, 0, 1024, 768}, {1280, 0, 1024, 768}};
+    const ScreenArea rightCut{{1280, 0, 1024, 768}, {1280, 27, 1024, 741}};
+    const QRect onRight(2280, 5, 22, 22);
+    const QRect onLeft(1250, 780, 22, 22);
+    struct Case {
+        const char* what;
+        QList<ScreenArea> screens;
+        qsizetype primary;
+        QRect icon;
+        qsizetype chosen;
+    };
+    const Case cases[] = {
+        {"the icon's screen", {leftCut, right}, 0, onRight, 1},
+        {"the icon's screen, primary or not", {left, rightCut}, 1, onLeft, 0},
+        {"no icon: the screen a panel cuts", {left, rightCut}, 0, {}, 1},
+        {"no icon, both cut: the primary", {leftCut, rightCut}, 1, {}, 1},
+        {"no icon, none cut: the primary", {left, right}, 1, {}, 1},
+        {"an icon off every screen: as with none", {left, rightCut}, 0, {5000, 5, 22, 22}, 1},
+        {"one screen", {leftCut}, 0, {}, 0},
+        {"a primary out of range: the first", {left, right}, 7, {}, 0},
+        {"no screen", {}, 0, onLeft, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(trayScreen(c.screens, c.primary, c.icon), c.chosen) << c.what;
+}

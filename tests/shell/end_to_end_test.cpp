@@ -1,6 +1,7 @@
 #include "support/Desktop.h"
 #include "support/DevServer.h"
 #include "support/ProgramUnderTest.h"
+#include "support/TrayHosts.h"
 
 #include <QProcess>
 #include <QTest>
@@ -87,17 +88,25 @@ TEST(EndToEnd, TerminationSignalsEndTheProgramCleanly)
 
 TEST(EndToEnd, ATrayHostThatStartsLateOrRestartsStillGetsTheIcon)
 {
-    const qint64 rigTray = qEnvironmentVariableIntValue("OSTREL_TRAYER_PID");
-    if (rigTray <= 0)
+    if (RigTray::pid() <= 0)
         GTEST_SKIP() << "not on the test desktop";
-    ::kill(static_cast<pid_t>(rigTray), SIGTERM);
-    QTest::qWait(300);
+    RigTray::stop();
 
     std::unique_ptr<DevServer> server(serverWithAccount());
     ProgramUnderTest program(settingsFor(*server));
+    program.keepErrorOutput();
     program.start();
     QTest::qWait(1500);
     EXPECT_TRUE(program.trayIconWindow().isEmpty());
+    EXPECT_FALSE(program.errorOutput().contains("notification area")) << "not before 10 s";
+
+    // After 10 s with no host, the person is told, once, and the program keeps waiting.
+    const QString notice = "No notification area (system tray) was found within 10 seconds";
+    EXPECT_TRUE(Desktop::waitFor([&] { return program.errorOutput().contains(notice); }, 10000))
+        << program.errorOutput().toStdString();
+    QTest::qWait(1000);
+    EXPECT_EQ(program.errorOutput().count(notice), 1) << program.errorOutput().toStdString();
+    EXPECT_EQ(program.process().state(), QProcess::Running);
 
     // Tray hosts of this test's own. They must not hold the test's output open, or the test
     // runner waits for them.
@@ -119,10 +128,8 @@ TEST(EndToEnd, ATrayHostThatStartsLateOrRestartsStillGetsTheIcon)
     late.waitForFinished();
     ASSERT_TRUE(Desktop::waitFor([&] { return program.trayIconWindow().isEmpty(); }))
         << "the icon leaves with its host";
-    // The last host is left running for the tests after this one; it ends with the display.
-    QProcess restarted;
-    trayer(restarted);
-    ASSERT_TRUE(restarted.startDetached());
+    // The test desktop's own host comes back, for the tests after this one.
+    ASSERT_TRUE(RigTray::start());
     EXPECT_TRUE(Desktop::waitFor([&] { return !program.trayIconWindow().isEmpty(); }))
         << "the icon docks again when the tray host restarts";
     EXPECT_EQ(program.process().state(), QProcess::Running);

@@ -29,6 +29,17 @@ void ProgramUnderTest::start()
     m_process.waitForStarted(5000);
 }
 
+void ProgramUnderTest::keepErrorOutput()
+{
+    m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+}
+
+QString ProgramUnderTest::errorOutput()
+{
+    m_errors += m_process.readAllStandardError();
+    return QString::fromUtf8(m_errors);
+}
+
 QString ProgramUnderTest::trayIconWindow() const
 {
     for (const QString& window : Desktop::visibleWindowsOf(m_process.processId())) {

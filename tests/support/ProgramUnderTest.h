@@ -15,6 +15,10 @@ public:
     ~ProgramUnderTest();
 
     void start();
+    // Keeps what the program writes to standard error for errorOutput(), in place of passing it
+    // on; call before start().
+    void keepErrorOutput();
+    QString errorOutput();
     qint64 pid() const { return m_process.processId(); }
     QProcess& process() { return m_process; }
     const TempConfig& config() const { return m_config; }
@@ -34,4 +38,5 @@ public:
 private:
     TempConfig m_config;
     QProcess m_process;
+    QByteArray m_errors;
 };

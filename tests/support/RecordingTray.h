@@ -2,7 +2,10 @@
 
 #include "desktop/tray/TrayBackend.h"
 
+#include <QIcon>
 #include <QList>
+
+class QMenu;
 
 // A notification area that keeps every call it gets, and lets a test click the icon.
 class RecordingTray : public TrayBackend
@@ -25,6 +28,10 @@ public:
             tip = NotifyIconData::tipText(record.szTip), icon = record.hIcon;
     }
 
+    void setMenu(QMenu* given) override { menu = given; }
+    QRect iconGeometry() const override { return geometry; }
+    bool hostPresent() const override { return host; }
+
     void press(std::initializer_list<int> messages)
     {
         for (int message : messages)
@@ -43,4 +50,7 @@ public:
     bool shown = false;
     QString tip;
     QIcon icon;
+    QMenu* menu = nullptr; // the menu a host that draws menus would get
+    QRect geometry;        // where a host says the icon is
+    bool host = true;      // whether a tray host is there
 };

@@ -1,106 +1,153 @@
 #include "support/Desktop.h"
 #include "support/DevServer.h"
 #include "support/ProgramUnderTest.h"
+#include "support/TrayHosts.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusInterface>
 #include <QDBusReply>
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
 
-// The real program on a StatusNotifierItem host (xfce4-panel): the host's Activate and
-// ContextMenu calls do what a double click and a right click do on an XEmbed tray.
+// The real program on StatusNotifierItem hosts (xfce4-panel, lxqt-panel), clicked as a person
+// clicks: the panel draws the program's own menu where the person right-clicked, and a left
+// click is the desktop's primary action, which brings the window up.
 
 namespace
 {
 
-const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+using Kind = StatusNotifierPanel::Kind;
 
-QVariant watcherProperty(const char* name)
+QByteArray settingsFor(const DevServer& server)
 {
-    QDBusInterface watcher(kWatcher, "/StatusNotifierWatcher", kWatcher,
-                           QDBusConnection::sessionBus());
-    return watcher.isValid() ? watcher.property(name) : QVariant();
+    return "[Mail%20Notification]\nSrvURL=" + server.host().toUtf8() +
+           "\nUsername=jo@example.com\nPassword=pw\n";
 }
 
-class StatusNotifierHost
+void click(const QPoint& at, const char* button)
 {
-public:
-    StatusNotifierHost()
-    {
-        const QString dir =
-            qEnvironmentVariable("XDG_CONFIG_HOME") + "/xfce4/xfconf/xfce-perchannel-xml";
-        QDir().mkpath(dir);
-        QFile::remove(dir + "/xfce4-panel.xml");
-        QFile::copy("/etc/xdg/xfce4/panel/default.xml", dir + "/xfce4-panel.xml");
-        m_panel.setStandardErrorFile(QProcess::nullDevice());
-        m_panel.setStandardOutputFile(QProcess::nullDevice());
-        m_panel.start("xfce4-panel", {"--disable-wm-check"});
-    }
-    ~StatusNotifierHost()
-    {
-        m_panel.terminate();
-        if (!m_panel.waitForFinished(3000))
-            m_panel.kill();
-        m_panel.waitForFinished(3000);
-    }
-    bool ready()
-    {
-        return Desktop::waitFor(
-            [] { return watcherProperty("IsStatusNotifierHostRegistered").toBool(); }, 15000);
-    }
+    Desktop::xdotool(
+        {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", button});
+}
 
-private:
-    QProcess m_panel;
+// The one menu a right click on the item opened, as a window of the panel's; empty otherwise.
+QString menuOpenedBy(const QPoint& item, const ProgramUnderTest& program)
+{
+    const QStringList before = visibleWindows();
+    click(item, "3");
+    const QStringList added = newVisibleWindows(before);
+    EXPECT_EQ(added.size(), 1) << "one right click opens one menu";
+    for (const QString& window : added)
+        EXPECT_FALSE(Desktop::visibleWindowsOf(program.pid()).contains(window))
+            << "the panel draws the menu, not the program";
+    return added.size() == 1 ? added.first() : QString();
+}
+
+// The item's menu as the host reads it from the item.
+QString exportedMenuPath(const QString& item)
+{
+    QDBusInterface icon(item.section('/', 0, 0), "/" + item.section('/', 1),
+                        "org.kde.StatusNotifierItem", QDBusConnection::sessionBus());
+    return icon.property("Menu").value<QDBusObjectPath>().path();
+}
+
+class PersonOnAPanel : public ::testing::TestWithParam<Kind>
+{
 };
 
 } // namespace
 
-TEST(StatusNotifierItem, ActivateOpensTheWindowAndContextMenuOpensTheTrayMenu)
+TEST_P(PersonOnAPanel, RightClickOpensTheProgramsMenuWhoseItemsWorkAndLeftClickShowsTheWindow)
 {
-    if (QStandardPaths::findExecutable("xfce4-panel").isEmpty())
-        GTEST_SKIP() << "xfce4-panel is not installed";
-    StatusNotifierHost host;
-    ASSERT_TRUE(host.ready()) << "xfce4-panel registers a StatusNotifierItem host";
+    const Kind kind = GetParam();
+    if (!StatusNotifierPanel::installed(kind))
+        GTEST_SKIP() << StatusNotifierPanel::name(kind).toStdString() << " is not installed";
+    StatusNotifierPanel panel(kind, StatusNotifierPanel::Edge::Top);
+    ASSERT_TRUE(panel.ready()) << "the panel comes up as a StatusNotifierItem host";
 
     DevServer server;
     server.control("/control/account", {{"email", "jo@example.com"}, {"password", "pw"}});
-    ProgramUnderTest program("[Mail%20Notification]\nSrvURL=" + server.host().toUtf8() +
-                             "\nUsername=jo@example.com\nPassword=pw\n");
+    ProgramUnderTest program(settingsFor(server));
     program.start();
+    const QString item = StatusNotifierWatcher::waitForItem();
+    ASSERT_FALSE(item.isEmpty()) << "the icon registers as a StatusNotifierItem";
+    EXPECT_NE(exportedMenuPath(item), "/NO_DBUSMENU") << "the item offers its menu to the host";
+    QTest::qWait(500); // drawn on the panel
 
-    QString item;
-    ASSERT_TRUE(Desktop::waitFor([&] {
-        const QStringList items = watcherProperty("RegisteredStatusNotifierItems").toStringList();
-        item = items.isEmpty() ? QString() : items.last();
-        return !item.isEmpty();
-    })) << "the icon registers as a StatusNotifierItem";
-    const QString service = item.section('/', 0, 0);
-    const QString path = "/" + item.section('/', 1);
-    QDBusInterface icon(service, path, "org.kde.StatusNotifierItem", QDBusConnection::sessionBus());
-    ASSERT_TRUE(icon.isValid());
-    Desktop::screenshot("status-notifier-panel");
-
-    icon.call("Activate", 640, 10);
+    click(panel.firstItem(), "1");
     EXPECT_TRUE(Desktop::waitFor([&] {
         return !program.windowNamed("Ostrel Mail Check").isEmpty();
-    })) << "Activate is the primary action: the window comes up";
+    })) << "a left click brings the window up";
 
-    const QStringList before = Desktop::visibleWindowsOf(program.pid());
-    icon.call("ContextMenu", 640, 10);
-    const QStringList menus = program.newWindowsSince(before);
-    ASSERT_EQ(menus.size(), 1) << "ContextMenu opens the tray menu, and only it";
-    Desktop::screenshot("status-notifier-menu");
+    const QString prefix = StatusNotifierPanel::name(kind);
+    QString menu = menuOpenedBy(panel.firstItem(), program);
+    ASSERT_FALSE(menu.isEmpty());
+    Desktop::screenshot(prefix + "-menu");
+    const QRect at = Desktop::windowGeometry(menu);
+    click(at.center(), "1"); // "Options...", the middle one of three
+    EXPECT_TRUE(Desktop::waitFor([&] { return !program.windowNamed("Options").isEmpty(); }))
+        << "choosing Options... opens the Options dialog";
+    Desktop::screenshot(prefix + "-options");
 
-    ProgramUnderTest::chooseLastOfThreeItems(menus.first()); // "Exit"
-    ASSERT_TRUE(program.waitForExit());
+    menu = menuOpenedBy(panel.firstItem(), program);
+    ASSERT_FALSE(menu.isEmpty());
+    ProgramUnderTest::chooseLastOfThreeItems(menu); // "Exit"
+    ASSERT_TRUE(program.waitForExit()) << "choosing Exit ends the program";
     EXPECT_EQ(program.process().exitCode(), 0);
-    EXPECT_TRUE(Desktop::waitFor([] {
-        return watcherProperty("RegisteredStatusNotifierItems").toStringList().isEmpty();
-    })) << "the icon leaves the panel with the program";
+    EXPECT_TRUE(Desktop::waitFor([] { return StatusNotifierWatcher::items().isEmpty(); }))
+        << "the icon leaves the panel with the program";
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, PersonOnAPanel, ::testing::Values(Kind::Xfce, Kind::Lxqt),
+                         [](const auto& param) {
+                             return param.param == Kind::Xfce ? "Xfce" : "Lxqt";
+                         });
+
+// Hosts that cannot draw an item's menu ask the item to open it (ContextMenu); one that drew
+// it and asks as well must still show one menu. Played here with the calls such hosts make.
+TEST(StatusNotifierItem, AHostThatAsksForTheMenuGetsTheProgramsOwnAndNeverTwo)
+{
+    if (!StatusNotifierPanel::installed(Kind::Xfce))
+        GTEST_SKIP() << "xfce4-panel is not installed";
+    StatusNotifierPanel panel(Kind::Xfce, StatusNotifierPanel::Edge::Top);
+    ASSERT_TRUE(panel.ready());
+
+    DevServer server;
+    server.control("/control/account", {{"email", "jo@example.com"}, {"password", "pw"}});
+    ProgramUnderTest program(settingsFor(server));
+    program.start();
+    const QString item = StatusNotifierWatcher::waitForItem();
+    ASSERT_FALSE(item.isEmpty());
+    const QString service = item.section('/', 0, 0);
+    QDBusInterface icon(service, "/" + item.section('/', 1), "org.kde.StatusNotifierItem",
+                        QDBusConnection::sessionBus());
+    QDBusInterface menu(service, exportedMenuPath(item), "com.canonical.dbusmenu",
+                        QDBusConnection::sessionBus());
+    ASSERT_TRUE(icon.isValid());
+    ASSERT_TRUE(menu.isValid());
+
+    // Asked alone: the program opens its menu at the pointer.
+    QStringList before = Desktop::visibleWindowsOf(program.pid());
+    icon.call("ContextMenu", 640, 10);
+    const QStringList opened = program.newWindowsSince(before);
+    ASSERT_EQ(opened.size(), 1) << "ContextMenu opens the tray menu, and only it";
+    Desktop::xdotool({"key", "Escape"});
+    ASSERT_TRUE(
+        Desktop::waitFor([&] { return Desktop::visibleWindowsOf(program.pid()) == before; }));
+
+    // The host drew the menu, then asked for it: the program adds none.
+    menu.call("AboutToShow", 0);
+    icon.call("ContextMenu", 640, 10);
+    QTest::qWait(1000);
+    EXPECT_EQ(Desktop::visibleWindowsOf(program.pid()), before)
+        << "a request right after the host drew the menu opens no second one";
+
+    // Asked first, then drawn: the program's copy closes and the host's stays alone.
+    QTest::qWait(1200);
+    icon.call("ContextMenu", 640, 10);
+    ASSERT_EQ(program.newWindowsSince(before).size(), 1);
+    menu.call("AboutToShow", 0);
+    EXPECT_TRUE(Desktop::waitFor([&] {
+        return Desktop::visibleWindowsOf(program.pid()) == before;
+    })) << "the program's menu makes way for the one the host draws";
 }

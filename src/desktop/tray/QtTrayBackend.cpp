@@ -3,6 +3,14 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
+#include <QMenu>
+
+namespace
+{
+// A host that draws the exported menu and also asks the item for it (ContextMenu) shows it
+// once: a request this soon after the host opened the menu is the same right click.
+constexpr qint64 SameRightClickMs = 1000;
+} // namespace
 
 QtTrayBackend::QtTrayBackend() = default;
 QtTrayBackend::~QtTrayBackend() = default;
@@ -24,12 +32,16 @@ void QtTrayBackend::notifyIcon(Command command, const NotifyIconData& record)
     case Command::Add:
         if (m_icon)
             break;
-        m_statusNotifier = statusNotifierHostPresent();
+        // Qt picks the protocol once per process, with its first icon; so does this.
+        if (!m_protocolChosen)
+            m_statusNotifier = statusNotifierHostPresent();
+        m_protocolChosen = true;
         m_icon = std::make_unique<QSystemTrayIcon>();
         QObject::connect(m_icon.get(), &QSystemTrayIcon::activated, this,
                          [this](QSystemTrayIcon::ActivationReason reason) { onActivated(reason); });
         m_icon->setIcon(record.hIcon);
         m_icon->setToolTip(NotifyIconData::tipText(record.szTip));
+        exportMenu();
         m_icon->show();
         break;
     case Command::Modify:
@@ -48,6 +60,54 @@ void QtTrayBackend::notifyIcon(Command command, const NotifyIconData& record)
     }
 }
 
+void QtTrayBackend::setMenu(QMenu* menu)
+{
+    if (m_menu)
+        QObject::disconnect(m_menu, nullptr, this, nullptr);
+    m_menu = menu;
+    if (m_menu)
+        QObject::connect(m_menu, &QMenu::aboutToShow, this, [this] { onMenuAboutToShow(); });
+    exportMenu();
+}
+
+void QtTrayBackend::exportMenu()
+{
+    // Only a StatusNotifierItem host is given the menu. On an XEmbed tray Qt would pop a menu
+    // set on the icon up by itself, beside the one the program opens.
+    if (m_icon && m_statusNotifier && m_menu)
+        m_icon->setContextMenu(m_menu);
+}
+
+QRect QtTrayBackend::iconGeometry() const
+{
+    // Known on an XEmbed tray; a StatusNotifierItem host does not tell where it draws items.
+    return m_icon ? m_icon->geometry() : QRect();
+}
+
+bool QtTrayBackend::hostPresent() const
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void QtTrayBackend::onMenuAboutToShow()
+{
+    if (!m_statusNotifier || m_deliveringRightClick)
+        return; // the program opens the menu itself, from the right-button messages
+    // The host draws the exported menu. Should the program's own copy be open from a request
+    // that came first, the host's stays alone.
+    m_hostDrewMenu.start();
+    if (m_menu && m_menu->isVisible())
+        m_menu->hide();
+}
+
+void QtTrayBackend::deliverRightClick()
+{
+    m_deliveringRightClick = true;
+    deliver(RightButtonDown);
+    deliver(RightButtonUp);
+    m_deliveringRightClick = false;
+}
+
 void QtTrayBackend::onActivated(QSystemTrayIcon::ActivationReason reason)
 {
     switch (reason) {
@@ -64,8 +124,12 @@ void QtTrayBackend::onActivated(QSystemTrayIcon::ActivationReason reason)
         deliver(LeftButtonUp);
         break;
     case QSystemTrayIcon::Context:
-        deliver(RightButtonDown);
-        deliver(RightButtonUp);
+        // A host holding the exported menu draws it itself; it asks for the menu only when it
+        // cannot. Should it ask right after drawing it, that was the same click.
+        if (m_statusNotifier && m_menu && m_hostDrewMenu.isValid() &&
+            m_hostDrewMenu.elapsed() < SameRightClickMs)
+            break;
+        deliverRightClick();
         break;
     case QSystemTrayIcon::MiddleClick:
         deliver(MiddleButtonDown);

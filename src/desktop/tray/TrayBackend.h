@@ -2,7 +2,11 @@
 
 #include "desktop/tray/NotifyIconData.h"
 
+#include <QRect>
+
 #include <functional>
+
+class QMenu;
 
 // The desktop's notification area as the icon control sees it: add, modify and delete one
 // icon, and the mouse actions on it delivered back as mouse message numbers.
@@ -30,6 +34,18 @@ public:
     virtual ~TrayBackend() = default;
     virtual void notifyIcon(Command command, const NotifyIconData& record) = 0;
     void setMouseHandler(MouseHandler handler) { m_mouseHandler = std::move(handler); }
+
+    // The icon's menu, which the program opens on a right click. A host that draws an item's
+    // menu itself is given it and then handles the right button alone: it delivers no
+    // right-button messages for a click on which it drew the menu.
+    virtual void setMenu(QMenu* menu) = 0;
+
+    // Where the icon is on the screen, in pixels, when the host tells it; empty otherwise.
+    virtual QRect iconGeometry() const = 0;
+
+    // Whether a tray host is there to show the icon now. Without one the icon waits, and
+    // docks when a host starts.
+    virtual bool hostPresent() const = 0;
 
 protected:
     void deliver(int mouseMessage) const

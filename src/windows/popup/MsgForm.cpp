@@ -92,11 +92,16 @@ void MsgForm::load()
     m_picture1->setPixmap(canvas);
     m_picture1->repaint();
 
-    // The panel may sit on any edge; the work area is what it leaves free.
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect workArea = screen ? screen->availableGeometry() : QRect();
-    m_workAreaRight = workArea.x() + workArea.width();
-    m_workAreaBottom = workArea.y() + workArea.height();
+    // Beside the tray: on its screen, at the edge where its panel is. The work area is what the
+    // panels leave free.
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QList<ScreenArea> areas;
+    for (const QScreen* screen : screens)
+        areas.append({screen->geometry(), screen->availableGeometry()});
+    const qsizetype chosen =
+        trayScreen(areas, screens.indexOf(QGuiApplication::primaryScreen()), m_trayGeometry);
+    if (chosen >= 0)
+        m_anchor = anchorFor(areas[chosen].geometry, areas[chosen].workArea);
     setHeight(0);
 }
 
@@ -154,12 +159,12 @@ void MsgForm::slide(const QList<int>& heights)
 void MsgForm::setHeight(int height)
 {
     using namespace PopupGeometry;
-    // Sizes convert as sizes, so the blue strip beside the box stays; the bottom edge converts
-    // as a position, so it does not wander while the height changes.
-    const double left = formLeft(m_workAreaRight, Twips::perPixelX());
-    const double bottom = formTop(m_workAreaBottom, Twips::perPixelY(), 0);
+    // Sizes convert as sizes, so the blue strip beside the box stays; the edge that stays put
+    // converts as a position, so it does not wander while the height changes.
+    const double left = formLeft(m_anchor.workAreaRight, Twips::perPixelX());
     const int heightPx = Twips::toPixelsY(height);
-    setGeometry(Twips::toPixelsX(left), Twips::toPixelsY(bottom) - heightPx,
+    const int edge = Twips::toPixelsY(formTop(m_anchor, Twips::perPixelY(), 0));
+    setGeometry(Twips::toPixelsX(left), m_anchor.fromTop ? edge : edge - heightPx,
                 Twips::toPixelsX(FormWidth), heightPx);
 }
 

@@ -12,7 +12,8 @@ class QLabel;
 class QWindow;
 
 // The small borderless window that announces new mail: it slides up out of the bottom-right
-// corner of the work area, stays five seconds, slides back down and closes itself. A click on
+// corner of the work area (or down from its top-right corner when the panel is at the top), on
+// the screen that holds the tray, stays five seconds, slides back and closes itself. A click on
 // the notice opens the inbox.
 class MsgForm : public QWidget
 {
@@ -23,6 +24,8 @@ public:
     MsgForm(const QString& notice, std::function<void()> openInbox);
     ~MsgForm() override;
 
+    // Where the tray icon is on the screen, when the tray host tells it; set before load.
+    void setTrayGeometry(const QRect& icon) { m_trayGeometry = icon; }
     // Takes the notice, draws it and places the window, still hidden and 0 high.
     void load();
     // Shows the window. The first showing slides it up; later ones do again only when another
@@ -33,6 +36,7 @@ public:
     void setStepObserver(std::function<void(int height)> observer);
 
     PopupGeometry::TextRect textRect() const { return m_textRect; }
+    PopupGeometry::Anchor anchor() const { return m_anchor; }
     QPoint keptPointer() const { return QPoint(m_pointerX, m_pointerY); }
     QWidget* picture() const;
 
@@ -54,9 +58,9 @@ private:
     QPointer<QWindow> m_lastFocus;
     bool m_shown = false;
 
+    QRect m_trayGeometry;
     // Kept from load to the end, all starting as zeros.
-    int m_workAreaRight = 0;
-    int m_workAreaBottom = 0;
+    PopupGeometry::Anchor m_anchor;
     PopupGeometry::TextRect m_textRect;
     qint16 m_pointerX = 0;
     qint16 m_pointerY = 0;

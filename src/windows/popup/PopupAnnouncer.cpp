@@ -16,6 +16,8 @@ void PopupAnnouncer::announce()
 {
     if (!m_form) {
         m_form = new MsgForm(m_notice, m_openInbox);
+        if (m_trayGeometry)
+            m_form->setTrayGeometry(m_trayGeometry());
         m_form->load();
     }
     m_form->present();

@@ -14,6 +14,9 @@ public:
     PopupAnnouncer(const QString& notice, std::function<void()> openInbox);
     ~PopupAnnouncer();
 
+    // Tells a new popup where the tray icon is, so that it comes up on the tray's screen.
+    void setTrayGeometry(std::function<QRect()> where) { m_trayGeometry = std::move(where); }
+
     void announce();
 
     // The popup that is up, if any.
@@ -22,5 +25,6 @@ public:
 private:
     const QString& m_notice; // the shared state's new-mail notice
     std::function<void()> m_openInbox;
+    std::function<QRect()> m_trayGeometry;
     QPointer<MsgForm> m_form;
 };

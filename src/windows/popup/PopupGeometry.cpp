@@ -28,6 +28,18 @@ NoticeLayout layoutNotice(double textWidth, double textHeight)
     return layout;
 }
 
+Anchor anchorFor(const QRect& screen, const QRect& workArea)
+{
+    Anchor anchor;
+    anchor.workAreaRight = workArea.x() + workArea.width();
+    anchor.workAreaBottom = workArea.y() + workArea.height();
+    anchor.workAreaTop = workArea.y();
+    const int roomAbove = workArea.y() - screen.y();
+    const int roomBelow = (screen.y() + screen.height()) - anchor.workAreaBottom;
+    anchor.fromTop = roomAbove > roomBelow;
+    return anchor;
+}
+
 double formLeft(int workAreaRight, double twipsPerPixelX)
 {
     return twipsPerPixelX * workAreaRight - (FormWidth + Margin);
@@ -36,6 +48,35 @@ double formLeft(int workAreaRight, double twipsPerPixelX)
 double formTop(int workAreaBottom, double twipsPerPixelY, double height)
 {
     return twipsPerPixelY * workAreaBottom - height - Margin;
+}
+
+double formTop(const Anchor& anchor, double twipsPerPixelY, double height)
+{
+    if (anchor.fromTop)
+        return twipsPerPixelY * anchor.workAreaTop + Margin;
+    return formTop(anchor.workAreaBottom, twipsPerPixelY, height);
+}
+
+qsizetype trayScreen(const QList<ScreenArea>& screens, qsizetype primary, const QRect& icon)
+{
+    if (screens.isEmpty())
+        return -1;
+    if (primary < 0 || primary >= screens.size())
+        primary = 0;
+    if (icon.isValid()) {
+        for (qsizetype i = 0; i < screens.size(); ++i)
+            if (screens[i].geometry.contains(icon.center()))
+                return i;
+    }
+    const auto cut = [&](qsizetype i) {
+        return screens[i].workArea != screens[i].geometry;
+    };
+    if (cut(primary))
+        return primary;
+    for (qsizetype i = 0; i < screens.size(); ++i)
+        if (cut(i))
+            return i;
+    return primary;
 }
 
 QList<int> slideUpHeights()

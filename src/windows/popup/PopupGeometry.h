@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPointF>
+#include <QRect>
 #include <QtGlobal>
 
 // Where the new-mail popup puts its notice and itself, in twips. Kept apart from the window so
@@ -13,7 +14,7 @@ constexpr double PictureWidth = 2490; // the notice box, its border included
 constexpr double PictureHeight = 2000;
 constexpr double FormWidth = 2500;
 constexpr double TextTop = 440;
-constexpr double Margin = 100; // kept from the work area's right and bottom edges
+constexpr double Margin = 100; // kept from the work area's right edge and the panel's edge
 
 // Where a click opens the inbox, in the notice box's twips, edges included.
 struct TextRect {
@@ -32,10 +33,38 @@ struct NoticeLayout {
 // The notice centred across the box, from its measured width and height.
 NoticeLayout layoutNotice(double textWidth, double textHeight);
 
+// Where the popup stands on its screen, in pixels: beside the work area's right edge, at the
+// edge where the panel is. Below a bottom panel (and when nothing is known) it rises from the
+// work area's bottom; under a top panel it hangs from the work area's top and grows downward.
+struct Anchor {
+    int workAreaRight = 0;
+    int workAreaBottom = 0;
+    int workAreaTop = 0;
+    bool fromTop = false;
+    bool operator==(const Anchor&) const = default;
+};
+
+// The popup goes to the top when the work area leaves more room above it than below it on its
+// screen, that is when the panel is at the top.
+Anchor anchorFor(const QRect& screen, const QRect& workArea);
+
 // The window's left edge, from the work area's right edge in pixels.
 double formLeft(int workAreaRight, double twipsPerPixelX);
 // The window's top at a height: its bottom edge stays put while the height changes.
 double formTop(int workAreaBottom, double twipsPerPixelY, double height);
+// The window's top at a height, at either edge: hanging from the top, the top stays put.
+double formTop(const Anchor& anchor, double twipsPerPixelY, double height);
+
+// A screen as the popup sees it: the whole of it, and what its panels leave free.
+struct ScreenArea {
+    QRect geometry;
+    QRect workArea;
+};
+
+// The screen that holds the tray, by its index in `screens`: the one with the icon's centre
+// when the host tells where the icon is; else one whose work area a panel cuts, the primary
+// first; else the primary. -1 when there is no screen.
+qsizetype trayScreen(const QList<ScreenArea>& screens, qsizetype primary, const QRect& icon);
 
 QList<int> slideUpHeights();   // 0, 200, ..., 2000
 QList<int> slideDownHeights(); // 2010, 1810, ..., 10

@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -101,6 +102,9 @@ void MainWindow::createControls()
     client->setObjectName(QStringLiteral("client"));
     client->setFixedSize(Twips::toPixels(QSizeF(3795, 2055)));
     setCentralWidget(client);
+    // Not resizable, by the person or the window manager: the window's smallest and largest
+    // sizes are both its size with the menu bar, which also keeps the maximise button away.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     m_frame1 = new QGroupBox(client);
     m_frame1->setObjectName(QStringLiteral("Frame1"));

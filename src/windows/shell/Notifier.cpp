@@ -14,8 +14,9 @@ Notifier::Notifier(Services services)
       m_tray(m_services.tray, m_services.state.sMailMessage,
              TrayPresenter::Actions{[this] { ensureLoaded(); }, [this] { openInbox(); },
                                     [this] { openOptions(); }, [this] { restoreWindow(); },
-                                    [this] {
-                                        exitProgram();
+                                    [this] { exitProgram(); },
+                                    [this](const QString& notice) {
+                                        m_services.log.write(notice);
                                     }}),
       m_checker(m_services.state, m_services.settings, m_tray, m_services.log, m_services.sound,
                 m_services.http),

@@ -8,25 +8,23 @@
 #include <QMenu>
 #include <QWidget>
 
+#include <cstdio>
+
 TrayPresenter::TrayPresenter(TrayBackend& backend, const QString& notice, Actions actions)
     : m_backend(backend), m_actions(std::move(actions)),
       m_popup(notice, [this] { m_actions.openInbox(); })
 {
+    m_popup.setTrayGeometry([this] { return m_backend.iconGeometry(); });
+    m_hostWait.setSingleShot(true);
+    m_hostWait.setInterval(HostWaitMs);
+    QObject::connect(&m_hostWait, &QTimer::timeout, [this] { checkHostCame(); });
 }
 
 TrayPresenter::~TrayPresenter() = default;
 
 void TrayPresenter::create(QWidget* host)
 {
-    ShellIcon::Properties properties;
-    properties.icon = MailIcons::icon(TrayPicture::NoNewMail);
-    properties.visible = true;
-    m_icon = new ShellIcon(m_backend, host, properties);
-    m_icon->setParent(host);
-    m_icon->box()->move(Twips::toPixels(120, 1200));
-    QObject::connect(m_icon, &ShellIcon::MouseDown, m_icon, [this](int b) { showMenu(b); });
-    QObject::connect(m_icon, &ShellIcon::DblClick, m_icon, [this](int b) { restore(b); });
-
+    // The menu first: a host that draws it gets it with the icon.
     m_menu = new QMenu(QStringLiteral("mnuPopup"), host->window());
     m_menu->setObjectName(QStringLiteral("mnuPopup"));
     m_menu->addAction(QStringLiteral("My Ostrel Inbox"), m_menu, [this] { m_actions.openInbox(); })
@@ -35,6 +33,31 @@ void TrayPresenter::create(QWidget* host)
         ->setObjectName(QStringLiteral("mnuPopupOptions"));
     m_menu->addAction(QStringLiteral("Exit"), m_menu, [this] { m_actions.exit(); })
         ->setObjectName(QStringLiteral("mnuPopupExit"));
+    m_backend.setMenu(m_menu);
+
+    ShellIcon::Properties properties;
+    properties.icon = MailIcons::icon(TrayPicture::NoNewMail);
+    properties.visible = true;
+    m_icon = new ShellIcon(m_backend, host, properties);
+    m_icon->setParent(host);
+    m_icon->box()->move(Twips::toPixels(120, 1200));
+    QObject::connect(m_icon, &ShellIcon::MouseDown, m_icon, [this](int b) { showMenu(b); });
+    QObject::connect(m_icon, &ShellIcon::DblClick, m_icon, [this](int b) { restore(b); });
+    m_hostWait.start();
+}
+
+void TrayPresenter::checkHostCame()
+{
+    // Said once; the icon goes on waiting and docks when a host starts.
+    if (m_backend.hostPresent())
+        return;
+    const QString notice = QStringLiteral(
+        "No notification area (system tray) was found within 10 seconds; the Ostrel mail icon "
+        "will appear as soon as one starts.");
+    std::fprintf(stderr, "ostrel-notifier: %s\n", qPrintable(notice));
+    std::fflush(stderr);
+    if (m_actions.log)
+        m_actions.log(notice);
 }
 
 void TrayPresenter::removeIcon()

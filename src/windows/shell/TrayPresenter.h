@@ -3,6 +3,8 @@
 #include "core/check/CheckHost.h"
 #include "windows/popup/PopupAnnouncer.h"
 
+#include <QTimer>
+
 #include <functional>
 
 class QMenu;
@@ -11,8 +13,8 @@ class ShellIcon;
 class TrayBackend;
 
 // What the person sees of the program most of the time: the tray icon with its tool tip and its
-// menu, and the new-mail popup. Checks report their outcome to it. Nothing shows until the
-// icon is created; the first use by a check asks the owner to load first.
+// menu, and the new-mail popup beside the tray. Checks report their outcome to it. Nothing shows
+// until the icon is created; the first use by a check asks the owner to load first.
 class TrayPresenter : public CheckHost
 {
 public:
@@ -22,7 +24,12 @@ public:
         std::function<void()> openOptions;
         std::function<void()> restoreWindow;
         std::function<void()> exit;
+        // Writes a notice to the program's log (a tray host that never came).
+        std::function<void(const QString&)> log;
     };
+
+    // How long the icon waits for a tray host before the person is told there is none.
+    static constexpr int HostWaitMs = 10000;
 
     TrayPresenter(TrayBackend& backend, const QString& notice, Actions actions);
     ~TrayPresenter() override;
@@ -44,10 +51,12 @@ public:
 private:
     void showMenu(int button);
     void restore(int button);
+    void checkHostCame();
 
     TrayBackend& m_backend;
     Actions m_actions;
     PopupAnnouncer m_popup;
     ShellIcon* m_icon = nullptr; // both owned by the main window, which outlives their use
     QMenu* m_menu = nullptr;
+    QTimer m_hostWait;
 };

@@ -201,7 +201,7 @@ TEST_F(CheckTest, EveryFailureSetsTheFailedIconFirst)
         {"delay", StatusDocument::kTimedOut, "Connection timed out after 1 s"},
         {"drop", StatusDocument::kTransferFailed,
          "The server closed the connection without an answer"},
-        {"oversize", StatusDocument::kTooLarge, "The answer is larger than 1048576 bytes"},
+        {"oversize", StatusDocument::kTooLarge, "The answer is larger than 65536 bytes"},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.kind);

@@ -117,10 +117,12 @@ TEST(StatusDocument, EntityBombIsASyntaxError)
     EXPECT_TRUE(document.documentElement().isNull());
 }
 
-TEST(StatusDocument, SmallEntitiesExpand)
+TEST(StatusDocument, DeclaredEntitiesAreRefusedBuiltInOnesExpand)
 {
-    EXPECT_EQ(fieldOf("<!DOCTYPE r [<!ENTITY who \"demo\">]><r><a><x>&who;</x></a></r>", "x"),
-              QStringLiteral("demo"));
+    StatusDocument document;
+    document.loadXml("<!DOCTYPE r [<!ENTITY who \"demo\">]><r><a><x>&who;</x></a></r>");
+    EXPECT_EQ(document.parseError().errorCode, StatusDocument::kSyntaxError);
+    EXPECT_EQ(fieldOf("<r><a><x>&lt;&amp;&#233;&#x41;</x></a></r>", "x"), QStringLiteral("<&éA"));
 }
 
 } // namespace

@@ -15,8 +15,29 @@ std::string escapeMarkup(const std::string& text);
 class MailboxState
 {
 public:
-    // A fault's amount: seconds for Delay, hops for Redirect.
-    enum class Fault { None, Delay, Drop, NotFound, ServerError, Malformed, Oversize, Redirect };
+    // A fault's amount: seconds for Delay, hops for Redirect, milliseconds per byte for the
+    // slow ones, which hostile shape for Hostile.
+    enum class Fault {
+        None,
+        Delay,
+        Drop,
+        NotFound,
+        ServerError,
+        Malformed,
+        Oversize,
+        Redirect,
+        SlowHeaders,
+        SlowBody,
+        Endless,
+        Garbage,
+        Http09,
+        HugeHeader,
+        Reset,
+        RedirectFile,
+        RedirectFtp,
+        RedirectHost,
+        Hostile,
+    };
 
     struct Account {
         std::string password;

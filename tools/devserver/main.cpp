@@ -117,13 +117,14 @@ Fields controlFields(const httplib::Request& req)
     return fields;
 }
 
-// httplib offers no way to drop a connection from a handler; find the request's socket by its
-// two ends and shut it, so the client sees the connection close with no answer at all.
-void dropConnection(const httplib::Request& req)
+// The request's socket, found by its two ends: httplib does not hand it to a handler. -1 when
+// it is gone.
+int requestSocket(const httplib::Request& req)
 {
+    int found = -1;
     DIR* dir = opendir("/proc/self/fd");
     if (!dir)
-        return;
+        return found;
     while (dirent* entry = readdir(dir)) {
         const int fd = std::atoi(entry->d_name);
         if (fd <= 2)
@@ -137,13 +138,80 @@ void dropConnection(const httplib::Request& req)
             peer.sin_family != AF_INET)
             continue;
         if (ntohs(peer.sin_port) == req.remote_port && ntohs(local.sin_port) == req.local_port) {
-            linger hardClose{1, 0};
-            setsockopt(fd, SOL_SOCKET, SO_LINGER, &hardClose, sizeof hardClose);
-            shutdown(fd, SHUT_RDWR);
+            found = fd;
             break;
         }
     }
     closedir(dir);
+    return found;
+}
+
+// Shuts the request's socket, so the client sees the connection close with no more bytes;
+// httplib's own answer then goes nowhere.
+void dropConnection(const httplib::Request& req)
+{
+    const int fd = requestSocket(req);
+    if (fd < 0)
+        return;
+    linger hardClose{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &hardClose, sizeof hardClose);
+    shutdown(fd, SHUT_RDWR);
+}
+
+// Writes bytes straight to the request's socket, `pauseMs` between bytes when above zero, and
+// so answers in ways httplib would not. False once the client has gone.
+bool sendRaw(int fd, const std::string& bytes, int pauseMs = 0)
+{
+    if (pauseMs <= 0)
+        return send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
+    for (const char byte : bytes) {
+        if (send(fd, &byte, 1, MSG_NOSIGNAL) != 1)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    }
+    return true;
+}
+
+std::string httpHead(size_t length)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
+           std::to_string(length) + "\r\nConnection: close\r\n\r\n";
+}
+
+// The hostile answer shapes, by number: deep nesting, an entity bomb, an attribute flood, each
+// too large for a status answer; then the same cut to fit under 64 KiB.
+std::string hostileAnswer(int shape)
+{
+    auto repeated = [](const std::string& part, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i)
+            out += part;
+        return out;
+    };
+    auto attributes = [](int count) {
+        std::string out = "<m";
+        for (int i = 0; i < count; ++i)
+            out += " a" + std::to_string(i) + "=\"\"";
+        return out + "/>";
+    };
+    auto entities = [&](int references) {
+        return "<!DOCTYPE m [<!ENTITY e \"" + std::string(4000, 'x') + "\">]><m>" +
+               repeated("&e;", references) + "</m>";
+    };
+    switch (shape) {
+    case 1:
+        return repeated("<a>", 149000) + repeated("</a>", 149000);
+    case 2:
+        return entities(349000);
+    case 3:
+        return attributes(100000);
+    case 4:
+        return repeated("<a>", 9000) + repeated("</a>", 9000);
+    case 5:
+        return entities(20000);
+    default:
+        return attributes(7000);
+    }
 }
 
 std::string usDate(const QDateTime& when)
@@ -197,6 +265,71 @@ void serveStatus(MailboxState& state, const httplib::Request& req, httplib::Resp
         }
         break;
     }
+    case MailboxState::Fault::SlowHeaders:
+    case MailboxState::Fault::SlowBody: {
+        const std::string body = state.statusAnswer(email, password, validating);
+        const int fd = requestSocket(req);
+        const bool slowHead = fault == MailboxState::Fault::SlowHeaders;
+        if (sendRaw(fd, httpHead(body.size()), slowHead ? amount : 0))
+            sendRaw(fd, body, slowHead ? 0 : amount);
+        dropConnection(req);
+        return;
+    }
+    case MailboxState::Fault::Endless: {
+        // A well-formed start, then text that never ends, slowly enough to stay under any size
+        // cap: only a time limit ends it.
+        const int fd = requestSocket(req);
+        if (sendRaw(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n\r\n<mailinfo><!-- ")) {
+            do
+                std::this_thread::sleep_for(std::chrono::milliseconds(amount));
+            while (sendRaw(fd, "x"));
+        }
+        dropConnection(req);
+        return;
+    }
+    case MailboxState::Fault::Garbage: {
+        std::string bytes;
+        for (int i = 0; i < 4096; ++i)
+            bytes += char((i * 7919 + 13) & 0xff);
+        sendRaw(requestSocket(req), bytes);
+        dropConnection(req);
+        return;
+    }
+    case MailboxState::Fault::Http09:
+        // No status line and no headers: the body alone, as HTTP/0.9 answered.
+        sendRaw(requestSocket(req), state.statusAnswer(email, password, validating));
+        dropConnection(req);
+        return;
+    case MailboxState::Fault::HugeHeader:
+        sendRaw(requestSocket(req), "HTTP/1.1 200 OK\r\nX-Filler: " +
+                                        std::string(size_t(1024) * 1024, 'h') + "\r\n\r\n");
+        dropConnection(req);
+        return;
+    case MailboxState::Fault::Reset: {
+        // Half the answer, then the connection torn down with a reset.
+        const std::string body = state.statusAnswer(email, password, validating);
+        const int fd = requestSocket(req);
+        sendRaw(fd, httpHead(body.size()) + body.substr(0, body.size() / 2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        sockaddr unspecified{};
+        unspecified.sa_family = AF_UNSPEC;
+        [[maybe_unused]] const int reset = connect(fd, &unspecified, sizeof unspecified);
+        dropConnection(req);
+        return;
+    }
+    case MailboxState::Fault::RedirectFile:
+        res.set_redirect("file:///etc/passwd", 302);
+        return;
+    case MailboxState::Fault::RedirectFtp:
+        res.set_redirect("ftp://127.0.0.1/getMailInfo.asp", 302);
+        return;
+    case MailboxState::Fault::RedirectHost:
+        // Another host: a name that resolves nowhere, so following it cannot reach anyone.
+        res.set_redirect("http://ostrel-redirect.invalid" + req.target, 302);
+        return;
+    case MailboxState::Fault::Hostile:
+        res.set_content(hostileAnswer(amount), "text/xml");
+        return;
     case MailboxState::Fault::Oversize: {
         // Well-formed, and sent in chunks with no length given, so only the count of bytes
         // received can make a client refuse it.
@@ -272,19 +405,36 @@ void setupControl(httplib::Server& server, MailboxState& state)
             {"malformed", MailboxState::Fault::Malformed},
             {"oversize", MailboxState::Fault::Oversize},
             {"redirect", MailboxState::Fault::Redirect},
+            {"slowheaders", MailboxState::Fault::SlowHeaders},
+            {"slowbody", MailboxState::Fault::SlowBody},
+            {"endless", MailboxState::Fault::Endless},
+            {"garbage", MailboxState::Fault::Garbage},
+            {"http09", MailboxState::Fault::Http09},
+            {"hugeheader", MailboxState::Fault::HugeHeader},
+            {"reset", MailboxState::Fault::Reset},
+            {"redirect-file", MailboxState::Fault::RedirectFile},
+            {"redirect-ftp", MailboxState::Fault::RedirectFtp},
+            {"redirect-host", MailboxState::Fault::RedirectHost},
+            {"hostile", MailboxState::Fault::Hostile},
         };
+        using Fault = MailboxState::Fault;
         const Fields f = controlFields(req);
         auto kind = kinds.find(field(f, "kind").value_or(""));
         if (kind == kinds.end())
-            return badRequest(
-                res, "kind must be none, delay, drop, 404, 500, malformed, oversize or redirect");
+            return badRequest(res, "unknown kind; see README.md");
         int amount = 0;
         try {
-            amount = kind->second == MailboxState::Fault::Redirect
-                         ? std::stoi(field(f, "hops").value_or("1"))
-                         : std::stoi(field(f, "seconds").value_or("5"));
+            const Fault k = kind->second;
+            if (k == Fault::Redirect)
+                amount = std::stoi(field(f, "hops").value_or("1"));
+            else if (k == Fault::SlowHeaders || k == Fault::SlowBody || k == Fault::Endless)
+                amount = std::stoi(field(f, "ms").value_or("1000"));
+            else if (k == Fault::Hostile)
+                amount = std::stoi(field(f, "shape").value_or("1"));
+            else
+                amount = std::stoi(field(f, "seconds").value_or("5"));
         } catch (...) {
-            return badRequest(res, "seconds and hops are whole numbers");
+            return badRequest(res, "seconds, hops, ms and shape are whole numbers");
         }
         state.setFault(kind->second, amount);
         res.set_content("ok\n", "text/plain");

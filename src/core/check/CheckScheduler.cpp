@@ -1,5 +1,6 @@
 #include "core/check/CheckScheduler.h"
 
+#include "core/check/BusyWait.h"
 #include "core/text/TextReading.h"
 
 #include <cmath>
@@ -23,6 +24,9 @@ void CheckScheduler::setRunning(bool running)
 
 void CheckScheduler::tick()
 {
+    // A tick that falls while a check is in flight is lost, as if the program had been busy.
+    if (BusyWait::busy())
+        return;
     const double minutes = TextReading::numberPrefix(m_intervalText());
     if (minutes <= 0)
         return;

@@ -1,5 +1,6 @@
 #include "core/check/MailChecker.h"
 
+#include "core/check/BusyWait.h"
 #include "core/check/CheckHost.h"
 #include "core/check/EventLog.h"
 #include "core/check/NewMailSound.h"
@@ -74,13 +75,19 @@ QString MailChecker::requestUrl(const QString& email, const QString& password,
 bool MailChecker::CheckMail(const QString& email, const QString& password, bool validating)
 {
     const QString url = requestUrl(email, password, validating);
-    const HttpGetter::Result answer = m_http.get(url.toUtf8());
+    // The wait for the server and the reading of its answer run off this thread; what the
+    // answer means is acted on here, after the wait.
+    HttpGetter::Result answer;
+    StatusDocument document;
+    BusyWait::run([&] {
+        answer = m_http.get(url.toUtf8());
+        if (answer.outcome == HttpGetter::Result::Outcome::Ok)
+            document.loadXml(answer.body);
+    });
     if (answer.outcome != HttpGetter::Result::Outcome::Ok) {
         reportFailure(transferFailure(answer), url, QString());
         return true;
     }
-    StatusDocument document;
-    document.loadXml(answer.body);
     if (document.parseError().errorCode != 0) {
         reportFailure(document.parseError(), url, document.xml());
         return true;

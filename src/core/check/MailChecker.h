@@ -13,7 +13,8 @@ class NewMailSound;
 class HttpGetter;
 
 // The one check operation: asks the service's status page about one account, and acts on the
-// answer. Synchronous: the calling thread waits for the server or for the time-out.
+// answer. Returns when the check is done; while the server is awaited the calling thread keeps
+// serving its events (see BusyWait), and the answer is acted on in that thread.
 class MailChecker
 {
 public:

@@ -10,7 +10,7 @@ public:
     struct Limits {
         int connectSeconds = 10;
         int transferSeconds = 30;
-        qint64 maxBytes = qint64(1024) * 1024;
+        qint64 maxBytes = kMaxAnswerBytes;
         int maxRedirects = 3;
     };
 

@@ -7,6 +7,9 @@
 class HttpGetter
 {
 public:
+    // The most a status answer can need: a few short fields. Anything longer is refused unread.
+    static constexpr qint64 kMaxAnswerBytes = qint64(64) * 1024;
+
     struct Result {
         enum class Outcome {
             Ok,          // a 2xx answer; body holds it

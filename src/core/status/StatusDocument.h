@@ -32,8 +32,16 @@ public:
     // Characters one entity reference may expand to: enough for any honest answer, far too
     // few for an entity bomb.
     static constexpr int kEntityExpansionLimit = 4096;
+    // What a status answer can hold: a root, its records and their fields, a few attributes.
+    // Deeper or wider shapes are refused before any tree is built, so that reading stays
+    // linear in time and small in memory whatever the bytes.
+    static constexpr int kMaxDepth = 32;
+    static constexpr int kMaxAttributes = 64;
 
-    // Parses an answer; the outcome is in parseError().
+    // Parses an answer; the outcome is in parseError(). An answer over the size cap, one that
+    // declares a document type (the service never sends one: it is how entity bombs come), one
+    // nested deeper than kMaxDepth or with an element of more than kMaxAttributes attributes is
+    // refused as a syntax error with a reason of its own.
     void loadXml(const QByteArray& body);
 
     const LoadError& parseError() const { return m_error; }
@@ -42,6 +50,9 @@ public:
     QString xml() const;
 
 private:
+    void fail(qint32 code, const QString& reason, const QByteArray& body, qsizetype at);
+    void fail(const QString& message, const QByteArray& body, int line, int column);
+
     QDomDocument m_document;
     LoadError m_error;
 };

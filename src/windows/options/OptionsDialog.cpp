@@ -360,7 +360,11 @@ void OptionsDialog::apply()
         return;
     }
 
-    if (!m_checker.CheckMail(email, password, true)) {
+    // The check waits off this thread: the dialog repaints while the cursor says it is busy.
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    const bool accepted = m_checker.CheckMail(email, password, true);
+    QGuiApplication::restoreOverrideCursor();
+    if (!accepted) {
         showMessage(kRefusedPrompt, kRefusedTitle);
         if (TextReading::flag(m_state.bLogErrors).value_or(false))
             m_log.write(kRefusedPrompt);

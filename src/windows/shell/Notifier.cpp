@@ -1,5 +1,6 @@
 #include "windows/shell/Notifier.h"
 
+#include "core/check/BusyWait.h"
 #include "core/check/EventLog.h"
 #include "core/settings/GlobalVar.h"
 #include "core/settings/SettingsStore.h"
@@ -9,11 +10,18 @@
 #include "windows/shell/MainWindow.h"
 #include "windows/shell/PreferencesLoader.h"
 
+#include <QApplication>
+#include <QMenu>
+#include <QWindow>
+
 Notifier::Notifier(Services services)
     : m_services(std::move(services)),
       m_tray(m_services.tray, m_services.state.sMailMessage,
-             TrayPresenter::Actions{[this] { ensureLoaded(); }, [this] { openInbox(); },
-                                    [this] { openOptions(); }, [this] { restoreWindow(); },
+             // During a check the tray's choices wait for its end, in order; Exit never waits.
+             TrayPresenter::Actions{[this] { ensureLoaded(); },
+                                    [this] { BusyWait::afterWait([this] { openInbox(); }); },
+                                    [this] { BusyWait::afterWait([this] { openOptions(); }); },
+                                    [this] { BusyWait::afterWait([this] { restoreWindow(); }); },
                                     [this] { exitProgram(); },
                                     [this](const QString& notice) {
                                         m_services.log.write(notice);
@@ -23,13 +31,31 @@ Notifier::Notifier(Services services)
       m_scheduler(
           m_services.state.sUserName,
           [this] { return m_window ? m_window->intervalText() : QString(); },
-          [this] { m_checker.CheckMail(QString(), QString(), false); })
+          [this] { m_checker.CheckMail(QString(), QString(), false); }),
+      m_inputHold([this](QWindow* window) { return passesDuringCheck(window); },
+                  [this] { exitProgram(); })
 {
+    BusyWait::setObserver([this](bool busy) { m_inputHold.setHolding(busy); });
 }
 
 Notifier::~Notifier()
 {
+    BusyWait::setObserver({});
     delete m_options;
+}
+
+bool Notifier::passesDuringCheck(QWindow* window) const
+{
+    // The tray icon's own window (its clicks become tray choices, which wait by themselves) and
+    // the tray menu, whose Exit must work at once.
+    if (QMenu* menu = m_tray.menu(); menu && menu->windowHandle() == window)
+        return true;
+    const QWidgetList widgets = QApplication::topLevelWidgets();
+    for (QWidget* widget : widgets) {
+        if (widget->windowHandle() == window)
+            return widget->inherits("QSystemTrayIconSys");
+    }
+    return false;
 }
 
 void Notifier::start()

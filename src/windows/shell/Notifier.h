@@ -3,6 +3,7 @@
 #include "core/check/CheckScheduler.h"
 #include "core/check/MailChecker.h"
 #include "windows/options/OptionsDialog.h"
+#include "windows/shell/InputHold.h"
 #include "windows/shell/Services.h"
 #include "windows/shell/TrayPresenter.h"
 
@@ -13,6 +14,7 @@
 class InboxLauncher;
 class MainWindow;
 class QMenu;
+class QWindow;
 
 // The program's centre: wires the check, its scheduler, the tray, the main window and the
 // Options dialog, and keeps the start-up order. The windows are built by the load step, which
@@ -43,11 +45,13 @@ public:
 private:
     void ensureLoaded();
     void protectClearPassword();
+    bool passesDuringCheck(QWindow* window) const;
 
     Services m_services;
     TrayPresenter m_tray;
     MailChecker m_checker;
     CheckScheduler m_scheduler;
+    InputHold m_inputHold;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<InboxLauncher> m_inbox;
     QPointer<OptionsDialog> m_options;

@@ -92,6 +92,23 @@ TEST_F(ShellIconTest, AddsOnceDeletesOnceAndModifiesOnlyWhileShown)
     EXPECT_EQ(tray.count(Command::Modify), 1);
 }
 
+TEST_F(ShellIconTest, TheTrayIsLeftAloneWhenNothingItShowsChanges)
+{
+    const QIcon picture(QPixmap(16, 16));
+    ShellIcon icon(tray, &host, {QString(70, 'a'), picture, true, true});
+    icon.setIcon(picture);
+    icon.setToolTipText(QString(70, 'a'));
+    icon.setToolTipText(QString(80, 'a')); // cut to the same 63 characters
+    EXPECT_EQ(tray.count(Command::Modify), 0);
+
+    icon.setIcon(QIcon(QPixmap(16, 16)));
+    EXPECT_EQ(tray.count(Command::Modify), 1) << "another icon, even one that looks the same";
+    EXPECT_EQ(tray.calls.last().iconKey, icon.Icon().cacheKey());
+    icon.setToolTipText("other tip");
+    EXPECT_EQ(tray.count(Command::Modify), 2);
+    EXPECT_EQ(tray.tip, "other tip");
+}
+
 TEST_F(ShellIconTest, CreatedVisibleAddsTheIconAndDestroyingItRemovesIt)
 {
     {

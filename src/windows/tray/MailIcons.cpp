@@ -1,8 +1,11 @@
 #include "windows/tray/MailIcons.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace MailIcons
@@ -84,9 +87,16 @@ QPixmap pixmap(TrayPicture picture, int size)
 
 QIcon icon(TrayPicture picture)
 {
-    QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64, 128})
-        icon.addPixmap(pixmap(picture, size));
+    // Painted once per run: a new icon at every check would give the tray a new picture to
+    // render, and Qt's pixmap cache a new entry to keep, each time.
+    static std::array<QIcon, 3> painted;
+    QIcon& icon = painted[size_t(picture)];
+    if (icon.isNull()) {
+        if (std::all_of(painted.begin(), painted.end(), [](const QIcon& i) { return i.isNull(); }))
+            qAddPostRoutine([] { painted.fill(QIcon()); }); // no pixmap outlives the application
+        for (int size : {16, 22, 24, 32, 48, 64, 128})
+            icon.addPixmap(pixmap(picture, size));
+    }
     return icon;
 }
 

@@ -41,13 +41,18 @@ ShellIcon::~ShellIcon()
 void ShellIcon::setToolTipText(const QString& text)
 {
     m_toolTipText = text;
-    m_record.szTip = NotifyIconData::tipField(text);
+    const QString field = NotifyIconData::tipField(text);
+    if (field == m_record.szTip)
+        return; // the tray is left alone when nothing it shows changes
+    m_record.szTip = field;
     if (m_iconShown)
         m_backend.notifyIcon(TrayBackend::Command::Modify, m_record);
 }
 
 void ShellIcon::setIcon(const QIcon& icon)
 {
+    if (icon.cacheKey() == m_icon.cacheKey())
+        return; // the very same picture: nothing to redraw, in the box or in the tray
     m_icon = icon;
     m_box->setPixmap(icon.pixmap(16, 16));
     m_record.hIcon = icon;

@@ -59,9 +59,10 @@ TEST(TextReading, NumberPrefixTakesTheLeadingNumberAndIgnoresBlanks)
         const char* text;
         double expected;
     } cases[] = {
-        {"7", 7},       {".5", 0.5}, {"1a", 1}, {"", 0},    {"a1", 0},
-        {"-", 0},       {"-5", -5},  {"07", 7}, {"99", 99}, {"1 0", 10},
-        {"2.5.1", 2.5}, {"1,5", 1},  {"+3", 3}, {" 4", 4},  {"1e3", 1},
+        {"7", 7},   {".5", 0.5},    {"1a", 1},  {"", 0},     {"a1", 0},      {"-", 0},
+        {"-5", -5}, {"07", 7},      {"99", 99}, {"1 0", 10}, {"2.5.1", 2.5}, {"1,5", 1},
+        {"+3", 3},  {" 4", 4},      {"1e3", 1}, {".", 0},    {"-.5", -0.5},  {"+-3", 0},
+        {"3.", 3},  {"\t1\n2", 12}, {"..5", 0}, {"5-1", 5},
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(numberPrefix(QString::fromUtf8(c.text)), c.expected) << c.text;

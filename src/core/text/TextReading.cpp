@@ -58,13 +58,33 @@ std::optional<qint16> wholeNumber(const QString& text)
 
 double numberPrefix(const QString& text)
 {
-    QString compact = text;
-    compact.remove(QRegularExpression(QStringLiteral("\\s")));
-    static const QRegularExpression prefix(QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+))"));
-    const auto match = prefix.match(compact);
-    if (!match.hasMatch())
+    // By hand, not by a regular expression: the scheduler reads the interval every second.
+    // Blanks anywhere are skipped; digits are any decimal digits, as \d reads them, and the
+    // part that forms the number is converted as a whole (so a foreign digit gives 0).
+    auto isBlank = [](QChar c) {
+        return c.category() == QChar::Separator_Space || c.category() == QChar::Separator_Line ||
+               c.category() == QChar::Separator_Paragraph ||
+               (c.unicode() >= 9 && c.unicode() <= 13);
+    };
+    QString prefix;
+    bool sign = false, point = false, digits = false;
+    for (const QChar c : text) {
+        if (isBlank(c))
+            continue;
+        if ((c == QLatin1Char('+') || c == QLatin1Char('-')) && prefix.isEmpty() && !sign) {
+            sign = true;
+        } else if (c == QLatin1Char('.') && !point) {
+            point = true;
+        } else if (c.isDigit()) {
+            digits = true;
+        } else {
+            break;
+        }
+        prefix.append(c);
+    }
+    if (!digits) // a sign or a point alone is no number
         return 0.0;
-    const double value = match.captured(0).toDouble();
+    const double value = prefix.toDouble();
     return std::isfinite(value) ? value : 0.0;
 }
 

@@ -7,7 +7,57 @@
 
 #include <gio/gio.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
+
+namespace
+{
+
+// GIO (with GObject, GModule, libmount and SELinux behind it) is loaded at the first launch,
+// not at start: the inbox is opened seldom, and never before the icon shows.
+struct Gio {
+    decltype(&g_app_info_get_default_for_type) defaultForType = nullptr;
+    decltype(&g_app_launch_context_new) newContext = nullptr;
+    decltype(&g_app_launch_context_setenv) setenv = nullptr;
+    decltype(&g_app_launch_context_unsetenv) unsetenv = nullptr;
+    decltype(&g_app_info_launch_uris) launchUris = nullptr;
+    decltype(&g_error_free) errorFree = nullptr;
+    decltype(&g_object_unref) objectUnref = nullptr;
+
+    template <typename Function>
+    static void resolve(void* library, Function& function, const char* name)
+    {
+        function = reinterpret_cast<Function>(dlsym(library, name));
+    }
+
+    bool load()
+    {
+        // Kept loaded: GLib's type system cannot be unloaded.
+        void* library = dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return false;
+        resolve(library, defaultForType, "g_app_info_get_default_for_type");
+        resolve(library, newContext, "g_app_launch_context_new");
+        resolve(library, setenv, "g_app_launch_context_setenv");
+        resolve(library, unsetenv, "g_app_launch_context_unsetenv");
+        resolve(library, launchUris, "g_app_info_launch_uris");
+        resolve(library, errorFree, "g_error_free");
+        resolve(library, objectUnref, "g_object_unref");
+        return defaultForType && newContext && setenv && unsetenv && launchUris && errorFree &&
+               objectUnref;
+    }
+};
+
+const Gio* gio()
+{
+    static const Gio loaded = [] {
+        Gio functions;
+        return functions.load() ? functions : Gio{};
+    }();
+    return loaded.defaultForType ? &loaded : nullptr;
+}
+
+} // namespace
 
 GioBrowserStarter::GioBrowserStarter()
 {
@@ -46,29 +96,32 @@ QByteArray GioBrowserStarter::startupId()
 
 BrowserStarter::Result GioBrowserStarter::start(const QString& url)
 {
-    GAppInfo* browser = g_app_info_get_default_for_type("text/html", FALSE);
+    const Gio* g = gio();
+    if (!g)
+        return Result::NoBrowser;
+    GAppInfo* browser = g->defaultForType("text/html", FALSE);
     if (!browser)
         return Result::NoBrowser;
 
-    GAppLaunchContext* context = g_app_launch_context_new();
+    GAppLaunchContext* context = g->newContext();
     // Tokens the program was started with belong to its own start, not to the browser's.
-    g_app_launch_context_unsetenv(context, "DESKTOP_STARTUP_ID");
-    g_app_launch_context_unsetenv(context, "XDG_ACTIVATION_TOKEN");
+    g->unsetenv(context, "DESKTOP_STARTUP_ID");
+    g->unsetenv(context, "XDG_ACTIVATION_TOKEN");
     const QByteArray id = startupId();
     if (!id.isEmpty())
-        g_app_launch_context_setenv(context, "DESKTOP_STARTUP_ID", id.constData());
+        g->setenv(context, "DESKTOP_STARTUP_ID", id.constData());
 
     // The address goes as one element of the list: GIO hands it to the browser as one
     // argument, with no shell that could split or expand it.
     QByteArray address = url.toUtf8();
     GList uris = {address.data(), nullptr, nullptr};
     GError* error = nullptr;
-    const bool started = g_app_info_launch_uris(browser, &uris, context, &error);
+    const bool started = g->launchUris(browser, &uris, context, &error);
     if (error) {
         qWarning("Browser not started: %s", error->message);
-        g_error_free(error);
+        g->errorFree(error);
     }
-    g_object_unref(context);
-    g_object_unref(browser);
+    g->objectUnref(context);
+    g->objectUnref(browser);
     return started ? Result::Started : Result::StartFailed;
 }

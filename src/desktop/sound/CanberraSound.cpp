@@ -2,24 +2,47 @@
 
 #include <canberra.h>
 
+#include <dlfcn.h>
+
 namespace
 {
 
 constexpr uint32_t kSoundId = 1;
 
-ca_context* openContext()
+// libcanberra, with its sound drivers and decoders, is loaded when the first sound plays, not
+// at start: most runs of the program never play one before the icon shows, many never at all.
+struct Canberra {
+    decltype(&ca_context_create) create = nullptr;
+    decltype(&ca_context_change_props) changeProps = nullptr;
+    decltype(&ca_context_play) play = nullptr;
+
+    bool load()
+    {
+        // Never closed, like the context: see run().
+        void* library = dlopen("libcanberra.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return false;
+        create = reinterpret_cast<decltype(create)>(dlsym(library, "ca_context_create"));
+        changeProps =
+            reinterpret_cast<decltype(changeProps)>(dlsym(library, "ca_context_change_props"));
+        play = reinterpret_cast<decltype(play)>(dlsym(library, "ca_context_play"));
+        return create && changeProps && play;
+    }
+};
+
+ca_context* openContext(const Canberra& canberra)
 {
     ca_context* context = nullptr;
-    if (ca_context_create(&context) != CA_SUCCESS)
+    if (canberra.create(&context) != CA_SUCCESS)
         return nullptr;
-    ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "Ostrel", CA_PROP_APPLICATION_ID,
-                            "ostrel-notifier", nullptr);
+    canberra.changeProps(context, CA_PROP_APPLICATION_NAME, "Ostrel", CA_PROP_APPLICATION_ID,
+                         "ostrel-notifier", nullptr);
     return context;
 }
 
 } // namespace
 
-CanberraSound::CanberraSound() : m_worker([this] { run(); }) {}
+CanberraSound::CanberraSound() = default;
 
 CanberraSound::~CanberraSound()
 {
@@ -28,7 +51,8 @@ CanberraSound::~CanberraSound()
         m_stopping = true;
     }
     m_wake.notify_one();
-    m_worker.join();
+    if (m_worker.joinable())
+        m_worker.join();
 }
 
 void CanberraSound::play()
@@ -36,12 +60,17 @@ void CanberraSound::play()
     {
         std::lock_guard lock(m_mutex);
         ++m_requests;
+        // The worker starts with the first sound: a program that plays none never has one.
+        if (!m_worker.joinable())
+            m_worker = std::thread([this] { run(); });
     }
     m_wake.notify_one();
 }
 
 void CanberraSound::run()
 {
+    Canberra canberra;
+    bool loaded = false, tried = false;
     ca_context* context = nullptr;
     std::unique_lock lock(m_mutex);
     for (;;) {
@@ -50,12 +79,16 @@ void CanberraSound::run()
             break;
         m_requests = 0; // requests that piled up make one sound
         lock.unlock();
-        if (!context)
-            context = openContext();
+        if (!tried) {
+            tried = true;
+            loaded = canberra.load();
+        }
+        if (loaded && !context)
+            context = openContext(canberra);
         // Whatever this returns, the program goes on without a sound.
         if (context)
-            ca_context_play(context, kSoundId, CA_PROP_EVENT_ID, "message-new-email",
-                            CA_PROP_EVENT_DESCRIPTION, "New mail", nullptr);
+            canberra.play(context, kSoundId, CA_PROP_EVENT_ID, "message-new-email",
+                          CA_PROP_EVENT_DESCRIPTION, "New mail", nullptr);
         lock.lock();
     }
     // Never destroyed: libcanberra unloads its ALSA driver then, while a thread of the driver

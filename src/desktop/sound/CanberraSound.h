@@ -7,8 +7,8 @@
 #include <thread>
 
 // Plays the sound theme's "message-new-email" event through libcanberra. Opening the sound
-// device can take a second or more, so a worker thread of its own does all the talking to
-// libcanberra and play() only hands it a request.
+// device can take a second or more, so a worker thread of its own, started with the first
+// sound, loads libcanberra and does all the talking to it; play() only hands it a request.
 class CanberraSound : public NewMailSound
 {
 public:
@@ -26,5 +26,5 @@ private:
     std::condition_variable m_wake;
     int m_requests = 0;
     bool m_stopping = false;
-    std::thread m_worker;
+    std::thread m_worker; // guarded by m_mutex until it runs
 };

@@ -1,16 +1,12 @@
 #include "support/Desktop.h"
 #include "support/DevServer.h"
 #include "support/ProgramUnderTest.h"
+#include "support/TrayHosts.h"
 
 #include <QDBusConnection>
-#include <QDBusInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,41 +18,6 @@
 
 namespace
 {
-
-const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
-
-QVariant watcherProperty(const char* name)
-{
-    QDBusInterface watcher(kWatcher, "/StatusNotifierWatcher", kWatcher,
-                           QDBusConnection::sessionBus());
-    return watcher.isValid() ? watcher.property(name) : QVariant();
-}
-
-class Panel
-{
-public:
-    Panel()
-    {
-        const QString dir =
-            qEnvironmentVariable("XDG_CONFIG_HOME") + "/xfce4/xfconf/xfce-perchannel-xml";
-        QDir().mkpath(dir);
-        QFile::remove(dir + "/xfce4-panel.xml");
-        QFile::copy("/etc/xdg/xfce4/panel/default.xml", dir + "/xfce4-panel.xml");
-        m_panel.setStandardErrorFile(QProcess::nullDevice());
-        m_panel.setStandardOutputFile(QProcess::nullDevice());
-        m_panel.start("xfce4-panel", {"--disable-wm-check"});
-    }
-    ~Panel()
-    {
-        m_panel.terminate();
-        if (!m_panel.waitForFinished(3000))
-            m_panel.kill();
-        m_panel.waitForFinished(3000);
-    }
-
-private:
-    QProcess m_panel;
-};
 
 // The tool tip's title as the host reads it (a struct of icon name, pixmaps, title, text).
 QString readToolTip(const QString& service, const QString& path)
@@ -72,11 +33,10 @@ QString readToolTip(const QString& service, const QString& path)
 
 TEST(BusyCheck, TheTrayHostIsAnsweredWhileTheServerIsSlow)
 {
-    if (QStandardPaths::findExecutable("xfce4-panel").isEmpty())
+    if (!StatusNotifierPanel::installed(StatusNotifierPanel::Kind::Xfce))
         GTEST_SKIP() << "xfce4-panel is not installed";
-    Panel panel;
-    ASSERT_TRUE(Desktop::waitFor(
-        [] { return watcherProperty("IsStatusNotifierHostRegistered").toBool(); }, 15000));
+    StatusNotifierPanel panel(StatusNotifierPanel::Kind::Xfce, StatusNotifierPanel::Edge::Top);
+    ASSERT_TRUE(panel.ready());
 
     DevServer server;
     server.control("/control/account", {{"email", "jo@example.com"}, {"password", "pw"}});
@@ -84,12 +44,8 @@ TEST(BusyCheck, TheTrayHostIsAnsweredWhileTheServerIsSlow)
                              "\nUsername=jo@example.com\nPassword=pw\nUpdate%20On=1\n"
                              "Update%20Delay=.05\n");
     program.start();
-    QString item;
-    ASSERT_TRUE(Desktop::waitFor([&] {
-        const QStringList items = watcherProperty("RegisteredStatusNotifierItems").toStringList();
-        item = items.isEmpty() ? QString() : items.last();
-        return !item.isEmpty();
-    }));
+    const QString item = StatusNotifierWatcher::waitForItem();
+    ASSERT_FALSE(item.isEmpty());
     const QString service = item.section('/', 0, 0);
     const QString path = "/" + item.section('/', 1);
 

@@ -42,12 +42,8 @@ TEST(EndToEnd, TheTrayIconOpensTheWindowAndItsMenuAndExitRemovesIt)
         << "with an account stored the window stays hidden";
     Desktop::screenshot("tray-icon");
 
-    Desktop::xdotool({"mousemove", "--window", icon, "11", "11", "click", "--repeat", "2",
-                      "--delay", "80", "1"});
-    QString window;
-    ASSERT_TRUE(Desktop::waitFor([&] {
-        return !(window = program.windowNamed("Ostrel Mail Check")).isEmpty();
-    })) << "a double click brings the window up";
+    const QString window = program.doubleClickIcon(icon);
+    ASSERT_FALSE(window.isEmpty()) << "a double click brings the window up";
     Desktop::screenshot("main-window");
 
     const QStringList before = Desktop::visibleWindowsOf(program.pid());

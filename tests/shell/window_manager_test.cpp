@@ -65,12 +65,8 @@ TEST(WindowManager, TheMainWindowKeepsItsSizeAndHasNoMaximiseButton)
     program.start();
     QString icon;
     ASSERT_TRUE(Desktop::waitFor([&] { return !(icon = program.trayIconWindow()).isEmpty(); }));
-    Desktop::xdotool({"mousemove", "--window", icon, "11", "11", "click", "--repeat", "2",
-                      "--delay", "80", "1"});
-    QString window;
-    ASSERT_TRUE(Desktop::waitFor([&] {
-        return !(window = program.windowNamed("Ostrel Mail Check")).isEmpty();
-    })) << "a double click brings the window up";
+    const QString window = program.doubleClickIcon(icon);
+    ASSERT_FALSE(window.isEmpty()) << "a double click brings the window up";
     QTest::qWait(500); // framed and placed by the window manager
     const QRect before = Desktop::windowGeometry(window);
 

@@ -89,3 +89,12 @@ void ProgramUnderTest::chooseLastOfThreeItems(const QString& menuWindow)
     Desktop::xdotool({"mousemove", QString::number(menu.center().x()),
                       QString::number(menu.bottom() - menu.height() / 6), "click", "1"});
 }
+
+QString ProgramUnderTest::doubleClickIcon(const QString& icon) const
+{
+    Desktop::xdotool({"mousemove", "--window", icon, "11", "11", "click", "--repeat", "2",
+                      "--delay", "80", "1"});
+    QString window;
+    Desktop::waitFor([&] { return !(window = windowNamed("Ostrel Mail Check")).isEmpty(); });
+    return window;
+}

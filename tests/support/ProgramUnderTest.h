@@ -27,6 +27,9 @@ public:
     QString trayIconWindow() const;
     // A visible window of the program with this title; empty when there is none.
     QString windowNamed(const QString& title) const;
+    // A person's double click on the tray icon's window; the "Ostrel Mail Check" window it
+    // brought up, or empty when none came.
+    QString doubleClickIcon(const QString& icon) const;
     // The program's windows that showed up since `before` was taken, once they have settled:
     // after a right click on the icon, the menus it opened.
     QStringList newWindowsSince(const QStringList& before) const;

@@ -100,7 +100,9 @@ int main(int argc, char** argv)
     });
 
     GlobalVar state;
-    KeychainSecretStore keyring;
+    // Each settings file keeps its own password in the keyring (README: the demo's, say).
+    KeychainSecretStore keyring(std::chrono::seconds(60),
+                                KeychainSecretStore::serviceFor(SettingsStore::defaultFilePath()));
     SettingsStore settings(keyring);
 
     // One copy per session and settings file: a later start brings this one's window up, as a

@@ -251,3 +251,25 @@ TEST(KeychainSecretStore, RoundTripsThroughTheSessionKeyring)
     EXPECT_EQ(keyring.remove("Password"), SecretStore::Status::Ok);
     EXPECT_EQ(keyring.read("Password", &secret), SecretStore::Status::NotFound);
 }
+
+TEST(KeychainSecretStore, EachSettingsFileKeepsItsOwnPassword)
+{
+    const QString usual = QDir::homePath() + "/.config/Ostrel/Ostrel.conf";
+    EXPECT_EQ(KeychainSecretStore::serviceFor(usual), "Ostrel");
+    EXPECT_EQ(KeychainSecretStore::serviceFor("/tmp/ostrel-demo.x/config/Ostrel/Ostrel.conf"),
+              "Ostrel (/tmp/ostrel-demo.x/config/Ostrel/Ostrel.conf)");
+
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        GTEST_SKIP() << "no session bus";
+    KeychainSecretStore mine(std::chrono::seconds(10), KeychainSecretStore::serviceFor(usual));
+    KeychainSecretStore demo(std::chrono::seconds(10),
+                             KeychainSecretStore::serviceFor("/tmp/demo/Ostrel/Ostrel.conf"));
+    ASSERT_EQ(mine.write("Password", "real one"), SecretStore::Status::Ok);
+    ASSERT_EQ(demo.write("Password", "demo"), SecretStore::Status::Ok);
+    QString secret;
+    ASSERT_EQ(mine.read("Password", &secret), SecretStore::Status::Ok);
+    EXPECT_EQ(secret, "real one") << "the demo's password does not replace the user's";
+    EXPECT_EQ(demo.remove("Password"), SecretStore::Status::Ok);
+    EXPECT_EQ(mine.read("Password", &secret), SecretStore::Status::Ok);
+    EXPECT_EQ(mine.remove("Password"), SecretStore::Status::Ok);
+}

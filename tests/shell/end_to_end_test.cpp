@@ -1,9 +1,12 @@
+#include "desktop/keyring/KeychainSecretStore.h"
 #include "support/Desktop.h"
 #include "support/DevServer.h"
 #include "support/ProgramUnderTest.h"
 #include "support/TrayHosts.h"
 
+#include <QDir>
 #include <QProcess>
+#include <QSettings>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -129,4 +132,32 @@ TEST(EndToEnd, ATrayHostThatStartsLateOrRestartsStillGetsTheIcon)
     EXPECT_TRUE(Desktop::waitFor([&] { return !program.trayIconWindow().isEmpty(); }))
         << "the icon docks again when the tray host restarts";
     EXPECT_EQ(program.process().state(), QProcess::Running);
+}
+
+// A second settings file (the demo's, another profile) whose clear password moves into the
+// keyring at start-up must not replace the password of the usual settings file.
+TEST(EndToEnd, AnotherSettingsFileLeavesTheUsualPasswordInTheKeyringAlone)
+{
+    KeychainSecretStore usual(
+        std::chrono::seconds(10),
+        KeychainSecretStore::serviceFor(QDir::homePath() + "/.config/Ostrel/Ostrel.conf"));
+    ASSERT_EQ(usual.write("Password", "the real one"), SecretStore::Status::Ok);
+
+    std::unique_ptr<DevServer> server(serverWithAccount());
+    ProgramUnderTest program(settingsFor(*server));
+    program.start();
+    ASSERT_TRUE(Desktop::waitFor([&] {
+        QSettings stored(program.config().settingsPath(), QSettings::IniFormat);
+        return stored.value("Mail Notification/Password").toString() == "@Keyring(Ostrel)";
+    })) << "the clear password moved into the keyring";
+
+    QString secret;
+    ASSERT_EQ(usual.read("Password", &secret), SecretStore::Status::Ok);
+    EXPECT_EQ(secret, "the real one");
+    KeychainSecretStore own(std::chrono::seconds(10),
+                            KeychainSecretStore::serviceFor(program.config().settingsPath()));
+    ASSERT_EQ(own.read("Password", &secret), SecretStore::Status::Ok);
+    EXPECT_EQ(secret, "pw");
+    own.remove("Password");
+    usual.remove("Password");
 }

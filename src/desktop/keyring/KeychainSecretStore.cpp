@@ -1,5 +1,7 @@
 #include "desktop/keyring/KeychainSecretStore.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QThread>
 #include <qt6keychain/keychain.h>
 
@@ -10,8 +12,6 @@
 
 namespace
 {
-
-const QString kService = QStringLiteral("Ostrel");
 
 SecretStore::Status statusOf(QKeychain::Error error)
 {
@@ -86,16 +86,24 @@ SecretStore::Status runJob(const std::function<QKeychain::Job*()>& makeJob,
 
 } // namespace
 
-KeychainSecretStore::KeychainSecretStore(std::chrono::milliseconds timeBound)
-    : m_timeBound(timeBound)
+KeychainSecretStore::KeychainSecretStore(std::chrono::milliseconds timeBound, QString service)
+    : m_timeBound(timeBound), m_service(std::move(service))
 {
+}
+
+QString KeychainSecretStore::serviceFor(const QString& settingsFile)
+{
+    const QString usual = QDir::homePath() + QStringLiteral("/.config/Ostrel/Ostrel.conf");
+    if (QFileInfo(settingsFile).absoluteFilePath() == QFileInfo(usual).absoluteFilePath())
+        return QLatin1String(kService);
+    return QLatin1String(kService) + QStringLiteral(" (") + settingsFile + QLatin1Char(')');
 }
 
 SecretStore::Status KeychainSecretStore::read(const QString& key, QString* secret)
 {
     return runJob(
-        [key] {
-            auto* job = new QKeychain::ReadPasswordJob(kService);
+        [service = m_service, key] {
+            auto* job = new QKeychain::ReadPasswordJob(service);
             job->setKey(key);
             return job;
         },
@@ -105,8 +113,8 @@ SecretStore::Status KeychainSecretStore::read(const QString& key, QString* secre
 SecretStore::Status KeychainSecretStore::write(const QString& key, const QString& secret)
 {
     return runJob(
-        [key, secret] {
-            auto* job = new QKeychain::WritePasswordJob(kService);
+        [service = m_service, key, secret] {
+            auto* job = new QKeychain::WritePasswordJob(service);
             job->setKey(key);
             job->setTextData(secret);
             return job;
@@ -117,8 +125,8 @@ SecretStore::Status KeychainSecretStore::write(const QString& key, const QString
 SecretStore::Status KeychainSecretStore::remove(const QString& key)
 {
     return runJob(
-        [key] {
-            auto* job = new QKeychain::DeletePasswordJob(kService);
+        [service = m_service, key] {
+            auto* job = new QKeychain::DeletePasswordJob(service);
             job->setKey(key);
             return job;
         },

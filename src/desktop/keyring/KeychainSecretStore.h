@@ -2,6 +2,8 @@
 
 #include "core/settings/SecretStore.h"
 
+#include <QString>
+
 #include <chrono>
 
 // The desktop's Secret Service (gnome-keyring, KWallet) through QtKeychain. Each call blocks the
@@ -10,7 +12,15 @@
 class KeychainSecretStore : public SecretStore
 {
 public:
-    explicit KeychainSecretStore(std::chrono::milliseconds timeBound = std::chrono::seconds(60));
+    static constexpr const char* kService = "Ostrel";
+
+    explicit KeychainSecretStore(std::chrono::milliseconds timeBound = std::chrono::seconds(60),
+                                 QString service = QLatin1String(kService));
+
+    // Where the secrets of a settings file live: the usual file's under "Ostrel", any other
+    // file's (the demo's, a second profile's) under a service that names it, so that no copy
+    // of the program overwrites another's password.
+    static QString serviceFor(const QString& settingsFile);
 
     Status read(const QString& key, QString* secret) override;
     Status write(const QString& key, const QString& secret) override;
@@ -18,4 +28,5 @@ public:
 
 private:
     std::chrono::milliseconds m_timeBound;
+    QString m_service;
 };

@@ -222,7 +222,8 @@ SecretStore::Status SettingsStore::DeleteProtected(const QString& key)
 
 SecretStore::Status SettingsStore::ProtectClearValue(const QString& key)
 {
-    if (!HoldsClearValue(key))
+    const QString stored = Get(key, QString());
+    if (stored.isEmpty() || isReference(stored))
         return SecretStore::Status::Ok;
-    return SaveProtected(key, Get(key, QString()));
+    return SaveProtected(key, stored);
 }

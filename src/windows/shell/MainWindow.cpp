@@ -5,7 +5,6 @@
 #include "core/text/TextReading.h"
 #include "windows/toolkit/CaptionFit.h"
 #include "windows/toolkit/Twips.h"
-#include "windows/tray/MailIcons.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -93,7 +92,6 @@ MainWindow::~MainWindow() = default;
 void MainWindow::createControls()
 {
     setWindowTitle(QStringLiteral("Ostrel Mail Check"));
-    setWindowIcon(MailIcons::icon(TrayPicture::NoNewMail));
     // A fixed single border: a title bar with its menu and close box, nothing to resize with.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);

@@ -83,8 +83,6 @@ void Notifier::protectClearPassword()
     // A password an earlier version stored in the clear moves into the keyring now, not at the
     // next save of the account, which may never come. Without a keyring it stays as it is.
     SettingsStore& settings = m_services.settings;
-    if (!settings.HoldsClearValue(SettingsKeys::Password))
-        return;
     if (settings.ProtectClearValue(SettingsKeys::Password) == SecretStore::Status::NotSaved &&
         TextReading::flag(settings.Get(SettingsKeys::LogErrors)).value_or(false))
         m_services.log.write(settings.saveFailure());

@@ -35,6 +35,35 @@ TEST(TextReading, WholeNumberRoundsHalfToEvenWithinSixteenBits)
         EXPECT_EQ(wholeNumber(QString::fromUtf8(c.text)), c.expected) << c.text;
 }
 
+TEST(TextReading, NumberTakesTheWholeTextAsOneDecimal)
+{
+    const struct {
+        const char* text;
+        std::optional<double> expected;
+    } cases[] = {
+        {"5.", 5},
+        {"-.5", -0.5},
+        {"+0.25", 0.25},
+        {"1.5e-3", 0.0015},
+        {"2E+2", 200},
+        {"\t 3 \n", 3},
+        {"007", 7},
+        {"1e", std::nullopt},
+        {"1e+", std::nullopt},
+        {"e5", std::nullopt},
+        {".", std::nullopt},
+        {"-", std::nullopt},
+        {"+-1", std::nullopt},
+        {"1..2", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"- 1", std::nullopt},
+        {"1 e5", std::nullopt},
+        {"\xef\xbc\x91", std::nullopt}, // a wide 1
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(number(QString::fromUtf8(c.text)), c.expected) << c.text;
+}
+
 TEST(TextReading, FlagReadsWordsAnyCaseAndNumbers)
 {
     const struct {

@@ -1,7 +1,5 @@
 #include "core/text/TextReading.h"
 
-#include <QRegularExpression>
-
 #include <cfenv>
 #include <cmath>
 #include <limits>
@@ -11,12 +9,43 @@ namespace TextReading
 
 std::optional<double> number(const QString& text)
 {
-    static const QRegularExpression form(
-        QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$)"));
-    if (!form.match(text).hasMatch())
+    // By hand, not by a regular expression: every check and every load step reads flags
+    // through here, and a compiled pattern stays in memory for the life of the program.
+    // The form: [+-] digits [. [digits]] | [+-] . digits, then an optional e[+-]digits.
+    const QString trimmed = text.trimmed();
+    qsizetype at = 0;
+    const qsizetype end = trimmed.size();
+    auto digitsFrom = [&trimmed, end](qsizetype from) {
+        qsizetype to = from;
+        while (to < end && trimmed.at(to) >= QLatin1Char('0') && trimmed.at(to) <= QLatin1Char('9'))
+            ++to;
+        return to - from;
+    };
+    auto signAt = [&trimmed, end](qsizetype i) {
+        return i < end && (trimmed.at(i) == QLatin1Char('+') || trimmed.at(i) == QLatin1Char('-'));
+    };
+    if (signAt(at))
+        ++at;
+    const qsizetype whole = digitsFrom(at);
+    at += whole;
+    qsizetype fraction = 0;
+    if (at < end && trimmed.at(at) == QLatin1Char('.')) {
+        fraction = digitsFrom(at + 1);
+        at += 1 + fraction;
+    }
+    if (whole == 0 && fraction == 0)
+        return std::nullopt;
+    if (at < end && (trimmed.at(at) == QLatin1Char('e') || trimmed.at(at) == QLatin1Char('E'))) {
+        const qsizetype exponentFrom = signAt(at + 1) ? at + 2 : at + 1;
+        const qsizetype exponent = digitsFrom(exponentFrom);
+        if (exponent == 0)
+            return std::nullopt;
+        at = exponentFrom + exponent;
+    }
+    if (at != end)
         return std::nullopt;
     bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
+    const double value = trimmed.toDouble(&ok);
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;

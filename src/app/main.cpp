@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QSessionManager>
+#include <QWidget>
 
 #include <cstdio>
 
@@ -75,6 +76,28 @@ int answerCommandLine(int argc, char** argv)
     return 0;
 }
 
+// Gives the application its window icon when its first window shows: the theme's icon when
+// installed, else the tray's own envelope. Looking the theme up reads its index and cache, which
+// nothing needs before then; most runs show no window at all.
+class WindowIconOnFirstShow : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        const auto* widget = static_cast<QWidget*>(watched);
+        // The tray icon's own window and menus are no window of the program's.
+        if (!widget->isWindow() || widget->windowType() == Qt::Popup ||
+            widget->windowType() == Qt::ToolTip || widget->inherits("QSystemTrayIconSys"))
+            return false;
+        QApplication::setWindowIcon(
+            QIcon::fromTheme(kApplicationId, MailIcons::icon(TrayPicture::NoNewMail)));
+        QCoreApplication::instance()->removeEventFilter(this);
+        return false;
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -88,9 +111,8 @@ int main(int argc, char** argv)
     QApplication app(qtArgc, argv);
     QApplication::setApplicationName(kProgram);
     QApplication::setDesktopFileName(kApplicationId);
-    // The theme's icon when installed, else the tray's own envelope.
-    QApplication::setWindowIcon(
-        QIcon::fromTheme(kApplicationId, MailIcons::icon(TrayPicture::NoNewMail)));
+    WindowIconOnFirstShow windowIcon;
+    app.installEventFilter(&windowIcon);
     // The program lives in the tray: closing its windows never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
     // It starts at login from its autostart entry; a session manager that restarted it as well

@@ -48,6 +48,12 @@ TEST(EndToEnd, TheTrayIconOpensTheWindowAndItsMenuAndExitRemovesIt)
     const QString window = program.doubleClickIcon(icon);
     ASSERT_FALSE(window.isEmpty()) << "a double click brings the window up";
     Desktop::screenshot("main-window");
+    // The window manager's icon: the theme's when installed, here the painted envelope.
+    QProcess xprop;
+    xprop.start("xprop", {"-id", window, "_NET_WM_ICON"});
+    ASSERT_TRUE(xprop.waitForFinished());
+    EXPECT_TRUE(xprop.readAllStandardOutput().contains("Icon (16 x 16)"))
+        << "the window carries the application's icon";
 
     const QStringList before = Desktop::visibleWindowsOf(program.pid());
     Desktop::xdotool({"mousemove", "--window", icon, "11", "11", "click", "3"});

@@ -112,8 +112,8 @@ bool HttpAnswerReader::takeLine(QByteArrayView* line)
 {
     const QByteArrayView rest = QByteArrayView(m_buffer).sliced(m_at);
     const qsizetype end = rest.indexOf('\n', m_scanned);
-    const bool inHead = m_phase == Phase::StatusLine || m_phase == Phase::Fields ||
-                        m_phase == Phase::Trailers;
+    const bool inHead =
+        m_phase == Phase::StatusLine || m_phase == Phase::Fields || m_phase == Phase::Trailers;
     const Fault tooLong = inHead ? Fault::HeadTooLong : Fault::BadChunk;
     if (end < 0) {
         m_scanned = rest.size();
@@ -147,8 +147,11 @@ bool HttpAnswerReader::readStatusLine(QByteArrayView line)
     // "HTTP/1.1 200 OK"; the reason phrase may be empty or absent.
     if (line.size() < 12 || !canBeStatusLine(line) || (line.size() > 12 && line[12] != ' '))
         return false;
-    m_status = int(decimal(line.sliced(9, 3)));
-    return m_status >= 100;
+    const int status = int(decimal(line.sliced(9, 3)));
+    if (status < 100)
+        return false;
+    m_status = status;
+    return true;
 }
 
 bool HttpAnswerReader::startBody()

@@ -230,9 +230,9 @@ AddressList lookUp(const Address& to, const PlainHttpGetter::NameLookup& lookup,
     try {
         std::thread([pending, lookup, hints, host = to.host, port = to.port] {
             addrinfo* result = nullptr;
-            const int error = lookup ? lookup(host.constData(), port.constData(), &hints, &result)
-                                     : ::getaddrinfo(host.constData(), port.constData(), &hints,
-                                                     &result);
+            const int error =
+                lookup ? lookup(host.constData(), port.constData(), &hints, &result)
+                       : ::getaddrinfo(host.constData(), port.constData(), &hints, &result);
             if (error != 0)
                 result = nullptr;
             const std::lock_guard lock(pending->mutex);
@@ -389,7 +389,8 @@ Failure readerFailure(HttpAnswerReader::Fault fault, qint64 maxBytes)
         return {Outcome::Failed,
                 QStringLiteral("The server's answer has a header line too long to read")};
     case Fault::BodyTooLarge:
-        return {Outcome::TooLarge, QStringLiteral("The answer is larger than %1 bytes").arg(maxBytes)};
+        return {Outcome::TooLarge,
+                QStringLiteral("The answer is larger than %1 bytes").arg(maxBytes)};
     case Fault::Empty:
         return {Outcome::Failed,
                 QStringLiteral("The server closed the connection without an answer")};
@@ -466,8 +467,8 @@ HttpGetter::Result PlainHttpGetter::get(const QByteArray& url)
             return late ? timedOut() : fail({Outcome::Unreachable, kUnreachable});
         connected = true;
 
-        const QByteArray request = "GET " + requestTarget + " HTTP/1.1\r\nHost: " +
-                                   server.authority +
+        const QByteArray request = "GET " + requestTarget +
+                                   " HTTP/1.1\r\nHost: " + server.authority +
                                    "\r\nAccept: */*\r\n"
                                    // Caches on the way must ask the server: the count changes.
                                    "Cache-Control: no-cache\r\nPragma: no-cache\r\n" +
@@ -507,8 +508,8 @@ HttpGetter::Result PlainHttpGetter::get(const QByteArray& url)
         result.status = status;
         if (followed || (isRedirect(status) && !answer.field("Location").isEmpty())) {
             if (redirects >= m_limits.maxRedirects)
-                return fail({Outcome::Failed,
-                             QStringLiteral("The server redirected too many times")});
+                return fail(
+                    {Outcome::Failed, QStringLiteral("The server redirected too many times")});
             current = resolveLocation(answer.field("Location"), server);
             continue;
         }

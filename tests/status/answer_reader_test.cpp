@@ -11,7 +11,7 @@ namespace
 using State = HttpAnswerReader::State;
 using Fault = HttpAnswerReader::Fault;
 
-constexpr qsizetype kLine = 100 * 1024;
+constexpr qsizetype kLine = qsizetype(100) * 1024;
 constexpr qint64 kMax = HttpGetter::kMaxAnswerBytes;
 
 struct Reading {
@@ -93,13 +93,12 @@ QList<Case> cases()
         {"bare LF lines", "HTTP/1.1 200 OK\nContent-Length: 5\n\nhello", ok(200, kHello)},
         {"no reason phrase", "HTTP/1.1 200\r\nContent-Length: 5\r\n\r\nhello", ok(200, kHello)},
         {"to the close", toClose(kHello), ok(200, kHello)},
-        {"length shorter than what follows",
-         "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nhello", ok(200, "hel")},
+        {"length shorter than what follows", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nhello",
+         ok(200, "hel")},
         {"length longer than what came", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nhello",
          failed(Fault::Truncated, 200)},
         {"the same length twice",
-         "HTTP/1.1 200 OK\r\nContent-Length: 5\r\ncontent-length: 5\r\n\r\nhello",
-         ok(200, kHello)},
+         "HTTP/1.1 200 OK\r\nContent-Length: 5\r\ncontent-length: 5\r\n\r\nhello", ok(200, kHello)},
         {"two lengths", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 4\r\n\r\nhello",
          failed(Fault::NotHttp, 200)},
         {"unreadable length", "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\nhello",
@@ -117,8 +116,7 @@ QList<Case> cases()
         {"chunks, the connection ends in the trailers",
          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\nX-A: 1\r\n",
          ok(200, kHello)},
-        {"chunks cut short",
-         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n",
+        {"chunks cut short", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n",
          failed(Fault::Truncated, 200)},
         {"chunk size not hexadecimal",
          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n",
@@ -130,8 +128,7 @@ QList<Case> cases()
          "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 102 Processing\r\nX-A: 1\r\n\r\n" +
              withLength(kHello),
          ok(200, kHello)},
-        {"only an interim answer", "HTTP/1.1 100 Continue\r\n\r\n",
-         failed(Fault::Truncated, 100)},
+        {"only an interim answer", "HTTP/1.1 100 Continue\r\n\r\n", failed(Fault::Truncated, 100)},
         {"no content", "HTTP/1.1 204 No Content\r\n\r\n", ok(204, {})},
         {"an error with its page", "HTTP/1.1 500 Oops\r\nContent-Length: 5\r\n\r\nhello",
          ok(500, kHello)},
@@ -253,8 +250,7 @@ TEST(AnswerReader, TakesItsLimitsFromTheCaller)
          failed(Fault::HeadTooLong, 200)},
         {"HTTP/1.1 200 OK\r\nA: 1234567890\r\nB: 1234567890\r\nC: 1234567890\r\n\r\n",
          failed(Fault::HeadTooLong, 200)},
-        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + QByteArray(31, '0') +
-             "\r\n\r\n",
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + QByteArray(31, '0') + "\r\n\r\n",
          failed(Fault::BadChunk, 200)},
     };
     for (const auto& c : cases) {

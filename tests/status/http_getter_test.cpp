@@ -180,9 +180,8 @@ TEST_P(BothClients, ReadAnswersByteForByte)
          "The answer is larger than 65536 bytes"},
         {"cut short", "HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nhello", Outcome::Failed,
          "The connection to the server broke off"},
-        {"chunks cut short",
-         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n", Outcome::Failed,
-         "The connection to the server broke off"},
+        {"chunks cut short", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n",
+         Outcome::Failed, "The connection to the server broke off"},
         {"no answer", "", Outcome::Failed, "The server closed the connection without an answer"},
         {"garbage", "garbage garbage\r\n\r\nmore", Outcome::Failed,
          "The server's answer is not valid HTTP"},
@@ -192,14 +191,15 @@ TEST_P(BothClients, ReadAnswersByteForByte)
         {"version 2", "HTTP/2 200\r\nContent-Length: 0\r\n\r\n", Outcome::Failed,
          "The server's answer is not valid HTTP", false},
         {"long header line",
-         "HTTP/1.1 200 OK\r\nX-Padding: " + QByteArray(200 * 1024, 'a') + "\r\n" +
+         "HTTP/1.1 200 OK\r\nX-Padding: " + QByteArray(qsizetype(200) * 1024, 'a') + "\r\n" +
              withLength("200 OK", kXml).mid(17),
          Outcome::Failed, "The server's answer has a header line too long to read"},
         {"redirect to ftp",
          "HTTP/1.1 302 Found\r\nLocation: ftp://127.0.0.1/x\r\nContent-Length: 0\r\n\r\n",
          Outcome::Failed, "The server redirected to an unsupported address"},
-        {"endless redirect", "HTTP/1.1 302 Found\r\nLocation: /again?x\r\nContent-Length: 0\r\n\r\n",
-         Outcome::Failed, "The server redirected too many times"},
+        {"endless redirect",
+         "HTTP/1.1 302 Found\r\nLocation: /again?x\r\nContent-Length: 0\r\n\r\n", Outcome::Failed,
+         "The server redirected too many times"},
     };
     for (const auto& c : cases) {
         if (isCurl() && !c.curlToo)

@@ -188,7 +188,7 @@ QByteArray proxyFor(const QByteArray& host)
     if (bypassesProxy(host))
         return {};
     for (const char* name : {"http_proxy", "all_proxy", "ALL_PROXY"}) {
-        const QByteArray value = qgetenv(name).trimmed();
+        QByteArray value = qgetenv(name).trimmed();
         if (!value.isEmpty())
             return value;
     }

@@ -10,7 +10,7 @@
 #include "core/settings/GlobalVar.h"
 #include "core/settings/SecretStore.h"
 #include "core/settings/SettingsStore.h"
-#include "core/status/CurlHttpGetter.h"
+#include "core/status/PlainHttpGetter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -102,7 +102,7 @@ int main(int argc, char** argv)
     CountingHost tray;
     NoLog log;
     NoSound sound;
-    CurlHttpGetter http;
+    PlainHttpGetter http;
     MailChecker checker(state, settings, tray, log, sound, http);
 
     const int warmUp = std::min(200, checks / 10);

@@ -2,7 +2,7 @@
 #include "core/Version.h"
 #include "core/settings/GlobalVar.h"
 #include "core/settings/SettingsStore.h"
-#include "core/status/CurlHttpGetter.h"
+#include "core/status/PlainHttpGetter.h"
 #include "desktop/browser/GioBrowserStarter.h"
 #include "desktop/display/DisplayPlatform.h"
 #include "desktop/instance/SessionInstanceGuard.h"
@@ -151,7 +151,7 @@ int main(int argc, char** argv)
 
     SyslogEventLog log;
     CanberraSound sound;
-    CurlHttpGetter http;
+    PlainHttpGetter http;
     QtTrayBackend tray;
 
     GioBrowserStarter browser;

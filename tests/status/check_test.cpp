@@ -4,7 +4,7 @@
 #include "core/check/NewMailSound.h"
 #include "core/settings/GlobalVar.h"
 #include "core/settings/SettingsStore.h"
-#include "core/status/CurlHttpGetter.h"
+#include "core/status/PlainHttpGetter.h"
 #include "core/status/StatusDocument.h"
 #include "support/DevServer.h"
 #include "support/FakeSecretStore.h"
@@ -47,9 +47,9 @@ const QString kEncodedPassword = QStringLiteral("p+w%26%E9");
 const QString kStatusPath = QStringLiteral("/webmail2/library/getMailInfo.asp?");
 
 // For the time-out case only: every other check has the program's own, generous limits.
-CurlHttpGetter::Limits impatient()
+PlainHttpGetter::Limits impatient()
 {
-    CurlHttpGetter::Limits limits;
+    PlainHttpGetter::Limits limits;
     limits.transferSeconds = 1;
     return limits;
 }
@@ -113,7 +113,7 @@ protected:
     RecordingHost host;
     RecordingEventLog log;
     CountingSound sound;
-    CurlHttpGetter http;
+    PlainHttpGetter http;
     MailChecker checker{state, settings, host, log, sound, http};
 };
 
@@ -206,7 +206,7 @@ TEST_F(CheckTest, EveryFailureSetsTheFailedIconFirst)
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.kind);
         fault(QLatin1String(c.kind));
-        CurlHttpGetter impatientHttp(impatient());
+        PlainHttpGetter impatientHttp(impatient());
         MailChecker impatientChecker(state, settings, host, log, sound, impatientHttp);
         MailChecker& check = QLatin1String(c.kind) == "delay" ? impatientChecker : checker;
         for (bool validating : {false, true})

@@ -31,6 +31,12 @@ QString RawAnswerServer::host() const
     return QStringLiteral("127.0.0.1:%1").arg(m_port);
 }
 
+QList<QByteArray> RawAnswerServer::requests() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
 void RawAnswerServer::serve()
 {
     while (!m_stopping) {
@@ -45,6 +51,11 @@ void RawAnswerServer::serve()
             if (got <= 0)
                 break;
             request.append(buffer, qsizetype(got));
+        }
+        {
+            const std::lock_guard lock(m_mutex);
+            const qsizetype end = request.indexOf("\r\n\r\n");
+            m_requests.append(end < 0 ? request : request.left(end + 4));
         }
         qsizetype sent = 0;
         while (sent < m_answer.size()) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 // A listener on 127.0.0.1 that answers every request with the same bytes, exactly as given,
@@ -19,6 +21,9 @@ public:
 
     // "127.0.0.1:PORT".
     QString host() const;
+    // The heads of the requests received so far (request line and fields, up to the blank
+    // line), bytes as sent, oldest first.
+    QList<QByteArray> requests() const;
 
 private:
     void serve();
@@ -27,5 +32,7 @@ private:
     int m_listener = -1;
     int m_port = 0;
     std::atomic<bool> m_stopping{false};
+    mutable std::mutex m_mutex;
+    QList<QByteArray> m_requests;
     std::thread m_thread;
 };

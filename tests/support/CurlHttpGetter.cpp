@@ -1,4 +1,4 @@
-#include "core/status/CurlHttpGetter.h"
+#include "support/CurlHttpGetter.h"
 
 #include <curl/curl.h>
 

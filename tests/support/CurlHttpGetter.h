@@ -2,8 +2,8 @@
 
 #include "core/status/HttpGetter.h"
 
-// HttpGetter over libcurl: proxies from the environment, a few redirects, no cookies, and limits
-// so that a check can never hold the user interface for long.
+// HttpGetter over libcurl, for the tests only: the notifier's own client must answer every
+// case as this one does (proxies from the environment, a few redirects, the same limits).
 class CurlHttpGetter : public HttpGetter
 {
 public:

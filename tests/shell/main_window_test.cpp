@@ -67,9 +67,11 @@ protected:
         settings.SaveProtected("Password", "pw");
     }
 
+    // The window builds its controls when it first shows; reaching one builds them.
     template <typename T>
     T* control(const char* name)
     {
+        window->ensureControls();
         return window->findChild<T*>(QLatin1String(name));
     }
     QLineEdit* text1() { return control<QLineEdit>("Text1"); }
@@ -185,6 +187,46 @@ TEST_F(MainWindowTest, TheLoadStepSkipsEveryValueThatDoesNotConvert)
     EXPECT_TRUE(check1()->isChecked());
     EXPECT_TRUE(scheduler().isRunning());
     EXPECT_EQ(state.iMinCheckTime, "4");
+}
+
+// Most runs never show the window: its controls wait for the first time it shows, and what the
+// load step stored meanwhile is what they show then.
+TEST_F(MainWindowTest, TheControlsAreBuiltWhenTheWindowFirstShowsWithTheLoadedValues)
+{
+    const struct {
+        const char* delay;
+        const char* on;
+        bool checked;
+    } cases[] = {{"1", "1", true}, {"12.5", "0", false}, {"3", "junk", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.on);
+        storeAccount();
+        settings.Save("Update Delay", c.delay);
+        settings.Save("Update On", c.on);
+        started();
+        const auto built = [this] {
+            return window->findChild<QLineEdit*>("Text1") != nullptr;
+        };
+        EXPECT_FALSE(built());
+        EXPECT_FALSE(window->findChild<QMenu*>("mnuTools"));
+        EXPECT_EQ(scheduler().isRunning(), c.checked);
+
+        // The scheduler reads the stored interval, and the close box keeps it, all unbuilt.
+        QCloseEvent close;
+        QApplication::sendEvent(window, &close);
+        const int before = statusRequests();
+        for (int tick = 0; tick < 60; ++tick)
+            scheduler().tick();
+        EXPECT_EQ(statusRequests(), before + (QLatin1String(c.delay) == "1" ? 1 : 0));
+        EXPECT_FALSE(built());
+
+        tray.press({513, 514, 515, 514});
+        ASSERT_TRUE(window->isVisible());
+        EXPECT_EQ(window->findChild<QLineEdit*>("Text1")->text(), QLatin1String(c.delay));
+        EXPECT_EQ(window->findChild<QCheckBox*>("Check1")->isChecked(), c.checked);
+        EXPECT_TRUE(window->findChild<QMenu*>("mnuTools"));
+        window->hide();
+    }
 }
 
 TEST_F(MainWindowTest, OkAcceptsOnlyTheAllowedRangeAndWritesTheNumberBack)

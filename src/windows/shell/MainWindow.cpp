@@ -21,6 +21,8 @@
 #include <QShowEvent>
 #include <QValidator>
 
+#include <optional>
+
 namespace
 {
 
@@ -65,14 +67,14 @@ private:
     QString m_before;
 };
 
-// The check box from a stored whole number: 0 clears it, 1 checks it; false for other text.
-bool setCheckFromText(QCheckBox* box, const QString& text)
+// The check box's state from a stored whole number: 0 clears it, 1 checks it; nothing for
+// other text.
+std::optional<bool> checkStateFromText(const QString& text)
 {
     const auto value = TextReading::wholeNumber(text);
     if (!value || (*value != 0 && *value != 1))
-        return false;
-    box->setChecked(*value == 1);
-    return true;
+        return std::nullopt;
+    return *value == 1;
 }
 
 } // namespace
@@ -83,14 +85,6 @@ MainWindow::MainWindow(const QString& iMinCheckTime, SettingsStore& settings,
       m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("frmMain"));
-    createControls();
-    createMenus();
-}
-
-MainWindow::~MainWindow() = default;
-
-void MainWindow::createControls()
-{
     setWindowTitle(QStringLiteral("Ostrel Mail Check"));
     // A fixed single border: a title bar with its menu and close box, nothing to resize with.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -103,7 +97,30 @@ void MainWindow::createControls()
     // Not resizable, by the person or the window manager: the window's smallest and largest
     // sizes are both its size with the menu bar, which also keeps the maximise button away.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // A native window from the start, so the dialogs opened before it shows can belong to it.
+    winId();
+}
 
+MainWindow::~MainWindow() = default;
+
+void MainWindow::ensureControls()
+{
+    if (controlsBuilt())
+        return;
+    createControls();
+    createMenus();
+}
+
+void MainWindow::setVisible(bool visible)
+{
+    if (visible)
+        ensureControls();
+    QMainWindow::setVisible(visible);
+}
+
+void MainWindow::createControls()
+{
+    QWidget* client = centralWidget();
     m_frame1 = new QGroupBox(client);
     m_frame1->setObjectName(QStringLiteral("Frame1"));
     m_frame1->setGeometry(Twips::toPixels(945, 255, 1815, 975));
@@ -113,12 +130,14 @@ void MainWindow::createControls()
     m_check1->setObjectName(QStringLiteral("Check1"));
     m_check1->setGeometry(Twips::toPixels(120, 0, 1185, 215));
     m_check1->setAutoFillBackground(true);
+    m_check1->setChecked(m_checkMail);
 
     m_label1 = new QLabel(QStringLiteral("Minutes:"), m_frame1);
     m_label1->setObjectName(QStringLiteral("Label1"));
     m_label1->setGeometry(Twips::toPixels(120, 360, 615, 255));
 
-    m_text1 = new QLineEdit(QStringLiteral("0"), m_frame1);
+    // The text first: what the validator sees as the text before the person's first edit.
+    m_text1 = new QLineEdit(m_intervalText, m_frame1);
     m_text1->setObjectName(QStringLiteral("Text1"));
     m_text1->setGeometry(Twips::toPixels(840, 360, 735, 285));
     m_text1->setValidator(new TypedLengthLimit(m_text1, 2));
@@ -141,8 +160,6 @@ void MainWindow::createControls()
     setTabOrder(m_btnOk, m_btnCancel);
 
     fitFontToCaptions(this);
-    // A native window from the start, so the dialogs opened before it shows can belong to it.
-    winId();
 }
 
 void MainWindow::createMenus()
@@ -161,22 +178,32 @@ void MainWindow::createMenus()
 
 QString MainWindow::intervalText() const
 {
-    return m_text1->text();
+    return m_text1 ? m_text1->text() : m_intervalText;
 }
 
 void MainWindow::setIntervalText(const QString& text)
 {
-    m_text1->setText(text);
+    if (m_text1)
+        m_text1->setText(text);
+    else
+        m_intervalText = text;
 }
 
 bool MainWindow::setCheckMailFromText(const QString& text)
 {
-    return setCheckFromText(m_check1, text);
+    const std::optional<bool> checked = checkStateFromText(text);
+    if (!checked)
+        return false;
+    if (m_check1)
+        m_check1->setChecked(*checked);
+    else
+        m_checkMail = *checked;
+    return true;
 }
 
 bool MainWindow::checkMail() const
 {
-    return m_check1->isChecked();
+    return m_check1 ? m_check1->isChecked() : m_checkMail;
 }
 
 void MainWindow::minimise()
@@ -194,11 +221,11 @@ void MainWindow::restore()
 
 void MainWindow::confirmInterval()
 {
-    QString typed = QString::number(TextReading::numberPrefix(m_text1->text()), 'g', 15);
+    QString typed = QString::number(TextReading::numberPrefix(intervalText()), 'g', 15);
     const qsizetype comma = typed.indexOf(QLatin1Char(','));
     if (comma >= 0)
         typed[comma] = QLatin1Char('.');
-    m_text1->setText(typed);
+    setIntervalText(typed);
 
     const double minutes = TextReading::roundHalfEven(typed.toDouble());
     // A minimum the server sent as something other than a number leaves the usual one.
@@ -209,21 +236,21 @@ void MainWindow::confirmInterval()
         QMessageBox::information(this, QStringLiteral("Invalid Interval"),
                                  QStringLiteral("The minimum interval is ") + minimumText +
                                      QStringLiteral(". Please retype a new value."));
-        m_text1->setText(minimumText);
+        setIntervalText(minimumText);
         return;
     }
     if (minutes > 60) {
         QMessageBox::information(
             this, QStringLiteral("Invalid Interval"),
             QStringLiteral("The interval cannot exceed 60 minutes. Please retype a new value."));
-        m_text1->setText(QStringLiteral("60"));
+        setIntervalText(QStringLiteral("60"));
         return;
     }
     bool saved = m_settings.Save(SettingsKeys::UpdateDelay, typed);
     m_scheduler.resetCount();
-    m_scheduler.setRunning(m_check1->isChecked());
+    m_scheduler.setRunning(checkMail());
     saved &= m_settings.Save(SettingsKeys::UpdateOn,
-                             m_check1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+                             checkMail() ? QStringLiteral("1") : QStringLiteral("0"));
     if (!saved) {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Settings not saved"),
                         m_settings.saveFailure(), QMessageBox::Ok, this);
@@ -235,9 +262,9 @@ void MainWindow::confirmInterval()
 
 void MainWindow::cancel()
 {
-    m_text1->setText(m_settings.Get(SettingsKeys::UpdateDelay));
+    setIntervalText(m_settings.Get(SettingsKeys::UpdateDelay));
     // A stored value outside 0 and 1 leaves the box as it is.
-    setCheckFromText(m_check1, m_settings.Get(SettingsKeys::UpdateOn));
+    setCheckMailFromText(m_settings.Get(SettingsKeys::UpdateOn));
     hide();
 }
 

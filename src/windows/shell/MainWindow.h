@@ -17,6 +17,11 @@ class SettingsStore;
 // The small "Ostrel Mail Check" window where the person turns timed checks on and sets their
 // interval, with the Tools menu. Hidden most of the time: closing or minimising it only puts it
 // away, and a double click on the tray icon brings it back.
+//
+// Most runs never show it, so its controls and menus are built (and their captions fitted) the
+// first time it shows: until then the interval and "Check Mail" live here, and start-up loads no
+// fonts for a window nobody sees. The empty client area is there from the start as the tray
+// icon control's host.
 class MainWindow : public QMainWindow
 {
 public:
@@ -31,6 +36,10 @@ public:
                Actions actions);
     ~MainWindow() override;
 
+    // Builds the controls and menus now; showing the window does it by itself.
+    void ensureControls();
+    bool controlsBuilt() const { return m_text1 != nullptr; }
+
     // The interval box, which the scheduler reads at every tick.
     QString intervalText() const;
     void setIntervalText(const QString& text);
@@ -38,12 +47,14 @@ public:
     bool setCheckMailFromText(const QString& text);
     bool checkMail() const;
 
-    // Where the tray icon control shows its box.
+    // Where the tray icon control shows its box: the client area, with or without the controls.
     QWidget* client() const { return centralWidget(); }
 
     void minimise();
     // Back from the tray: restored, shown and activated.
     void restore();
+
+    void setVisible(bool visible) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -61,6 +72,9 @@ private:
     CheckScheduler& m_scheduler;
     Actions m_actions;
     bool m_placed = false;
+    // What the controls show once they are built; until then the one copy.
+    QString m_intervalText = QStringLiteral("0");
+    bool m_checkMail = false;
 
     QGroupBox* m_frame1 = nullptr;
     QCheckBox* m_check1 = nullptr;

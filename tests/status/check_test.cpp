@@ -15,10 +15,6 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <optional>
 
 namespace
@@ -52,20 +48,6 @@ PlainHttpGetter::Limits impatient()
     PlainHttpGetter::Limits limits;
     limits.transferSeconds = 1;
     return limits;
-}
-
-// A port on which nothing listens.
-int closedPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
 }
 
 class CheckTest : public ::testing::Test
@@ -290,7 +272,7 @@ TEST_F(CheckTest, AnUnreachableServerIsNeverLogged)
     EXPECT_EQ(host.take(),
               QStringList({"icon:CheckFailed", "tip:XML Error: Unable to connect to server."}));
 
-    state.sServerName = QStringLiteral("127.0.0.1:%1").arg(closedPort());
+    state.sServerName = QStringLiteral("127.0.0.1:%1").arg(closedLoopbackPort());
     EXPECT_TRUE(checker.CheckMail(QString(), QString(), true));
     EXPECT_EQ(host.take(),
               QStringList({"icon:CheckFailed", "tip:XML Error: Unable to connect to server."}));

@@ -28,19 +28,6 @@ const QByteArray kStatusPath = "/webmail2/library/getMailInfo.asp?";
 // Unreserved characters percent-encoded, as the query encoding writes them: they must arrive so.
 const QByteArray kQuery = "EMAIL=jo%2Edoe%2Dx%5F1%40ex&PWD=p+w%26%E9%7E";
 
-int closedPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
 // Sets (or, given a null value, removes) an environment variable for one scope.
 class ScopedEnv
 {
@@ -242,8 +229,8 @@ TEST_P(BothClients, FollowAtMostThreeRedirects)
 
 TEST_P(BothClients, FindAClosedPortOrAnUnknownHostUnreachable)
 {
-    for (const QByteArray& host :
-         {"127.0.0.1:" + QByteArray::number(closedPort()), QByteArray("no-such-host.invalid")}) {
+    for (const QByteArray& host : {"127.0.0.1:" + QByteArray::number(closedLoopbackPort()),
+                                   QByteArray("no-such-host.invalid")}) {
         const auto answer = getter()->get("http://" + host + kStatusPath + kQuery);
         EXPECT_EQ(answer.outcome, Outcome::Unreachable) << host.constData();
         EXPECT_EQ(answer.reason, "Unable to connect to server");

@@ -36,3 +36,6 @@ private:
     QList<QByteArray> m_requests;
     std::thread m_thread;
 };
+
+// A port on 127.0.0.1 on which nothing listens: connecting to it is refused at once.
+int closedLoopbackPort();

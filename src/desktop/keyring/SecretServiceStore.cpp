@@ -1,5 +1,7 @@
 #include "desktop/keyring/SecretServiceStore.h"
 
+#include "desktop/keyring/PromptWatcher.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -100,39 +102,6 @@ Status statusOfError(const QString& name, bool timedOut)
         return Status::NotFound;
     return Status::Failed;
 }
-
-struct PromptOutcome {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool completed = false;
-    bool dismissed = false;
-    QDBusVariant result;
-};
-
-// Receives a prompt's Completed signal. It lives on a thread of its own with an event loop,
-// as the thread that asked blocks meanwhile without running its events.
-class PromptWatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    explicit PromptWatcher(std::shared_ptr<PromptOutcome> outcome) : m_outcome(std::move(outcome))
-    {
-    }
-
-public Q_SLOTS:
-    void completed(bool dismissed, const QDBusVariant& result)
-    {
-        std::lock_guard lock(m_outcome->mutex);
-        m_outcome->completed = true;
-        m_outcome->dismissed = dismissed;
-        m_outcome->result = result;
-        m_outcome->done.notify_all();
-    }
-
-private:
-    std::shared_ptr<PromptOutcome> m_outcome;
-};
 
 // Started at the first prompt, which most runs never see; it ends with the process.
 QThread* promptThread()
@@ -481,5 +450,3 @@ SecretStore::Status SecretServiceStore::remove(const QString& key)
     }
     return Status::Ok;
 }
-
-#include "SecretServiceStore.moc"

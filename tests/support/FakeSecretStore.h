@@ -10,6 +10,7 @@ class FakeSecretStore : public SecretStore
 public:
     Status read(const QString& key, QString* secret) override
     {
+        ++calls;
         if (failWith != Status::Ok)
             return failWith;
         if (failReadsWith != Status::Ok)
@@ -21,6 +22,7 @@ public:
     }
     Status write(const QString& key, const QString& secret) override
     {
+        ++calls;
         if (failWith != Status::Ok)
             return failWith;
         entries.insert(key, secret);
@@ -28,6 +30,7 @@ public:
     }
     Status remove(const QString& key) override
     {
+        ++calls;
         if (failWith != Status::Ok)
             return failWith;
         if (failRemovesWith != Status::Ok)
@@ -41,4 +44,6 @@ public:
     // to delete, while it took a write earlier.
     Status failReadsWith = Status::Ok;
     Status failRemovesWith = Status::Ok;
+    // How many times the store was asked anything.
+    int calls = 0;
 };

@@ -1,7 +1,7 @@
 #include "desktop/keyring/KeychainSecretStore.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "desktop/keyring/DesktopKeyring.h"
+
 #include <QThread>
 #include <qt6keychain/keychain.h>
 
@@ -93,10 +93,7 @@ KeychainSecretStore::KeychainSecretStore(std::chrono::milliseconds timeBound, QS
 
 QString KeychainSecretStore::serviceFor(const QString& settingsFile)
 {
-    const QString usual = QDir::homePath() + QStringLiteral("/.config/Ostrel/Ostrel.conf");
-    if (QFileInfo(settingsFile).absoluteFilePath() == QFileInfo(usual).absoluteFilePath())
-        return QLatin1String(kService);
-    return QLatin1String(kService) + QStringLiteral(" (") + settingsFile + QLatin1Char(')');
+    return DesktopKeyring::serviceFor(settingsFile);
 }
 
 SecretStore::Status KeychainSecretStore::read(const QString& key, QString* secret)

@@ -1,25 +1,26 @@
 #pragma once
 
 #include "core/settings/SecretStore.h"
+#include "desktop/keyring/DesktopKeyring.h"
 
 #include <QString>
 
 #include <chrono>
 
-// The desktop's Secret Service (gnome-keyring, KWallet) through QtKeychain. Each call blocks the
+// The desktop's keyring through QtKeychain: the Secret Service through libsecret, or KWallet's
+// own interface on KDE. The program reaches it only through DesktopKeyring, where the Secret
+// Service cannot answer. Each call blocks the
 // calling thread, like every other step of the program, but never longer than the time bound:
 // long enough for a person to answer the desktop's unlock prompt, never forever.
 class KeychainSecretStore : public SecretStore
 {
 public:
-    static constexpr const char* kService = "Ostrel";
+    static constexpr const char* kService = DesktopKeyring::kService;
 
     explicit KeychainSecretStore(std::chrono::milliseconds timeBound = std::chrono::seconds(60),
                                  QString service = QLatin1String(kService));
 
-    // Where the secrets of a settings file live: the usual file's under "Ostrel", any other
-    // file's (the demo's, a second profile's) under a service that names it, so that no copy
-    // of the program overwrites another's password.
+    // The same as DesktopKeyring::serviceFor, which the Secret Service store shares.
     static QString serviceFor(const QString& settingsFile);
 
     Status read(const QString& key, QString* secret) override;

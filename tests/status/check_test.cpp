@@ -473,16 +473,48 @@ TEST_F(CheckTest, APushedServerNameIsTakenOnlyWhenItIsAHost)
         const char* pushed;
         bool taken;
     } cases[] = {
-        {"mail2.ostrel.com", true}, {"127.0.0.1:8080", true},         {"[::1]:8080", true},
-        {"localhost", true},        {"evil.example/x?", false},       {"a@b.example", false},
-        {"http://x", false},        {"mail.ostrel.com:99999", false}, {"mail.ostrel.com:", false},
-        {"mail ostrel.com", false}, {" mail.ostrel.com", false},      {"x.example#frag", false},
-        {"[nothex]:80", false},     {"x.example\\evil", false},
+        {"mail2.ostrel.com", true},
+        {"127.0.0.1:8080", true},
+        {"[::1]:8080", true},
+        {"localhost", true},
+        {"evil.example/x?", false},
+        {"a@b.example", false},
+        {"http://x", false},
+        {"mail.ostrel.com:99999", false},
+        {"mail.ostrel.com:", false},
+        {"mail ostrel.com", false},
+        {" mail.ostrel.com", false},
+        {"x.example#frag", false},
+        {"[nothex]:80", false},
+        {"x.example\\evil", false},
+        {"-a.example", false},
+        {"a-.example", false},
+        {"a..example", false},
+        {".example", false},
+        {"example.", false},
+        {"ex_ample.com", false},
+        {"1.2.3.4", true},
+        {"mail.ostrel.com:65535", true},
+        {"mail.ostrel.com:0", false},
+        {"mail.ostrel.com:080", true},
+        {":80", false},
+        {"[::1]", true},
+        {"[::1", false},
+        {"[::1]:", false},
+        {"\xc3\xbcni.example", false},
+        {"a-b.c-d.example", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pushed);
         EXPECT_EQ(MailChecker::isServerName(QString::fromUtf8(c.pushed)), c.taken);
     }
+    // A label may have up to 63 characters, a name up to 255.
+    const QString label63(63, QLatin1Char('a'));
+    EXPECT_TRUE(MailChecker::isServerName(label63 + QStringLiteral(".example")));
+    EXPECT_FALSE(MailChecker::isServerName(label63 + QStringLiteral("a.example")));
+    const QString name255 = QStringList(4, label63).join(QLatin1Char('.')).left(255);
+    EXPECT_TRUE(MailChecker::isServerName(name255));
+    EXPECT_FALSE(MailChecker::isServerName(name255 + QStringLiteral("a")));
 
     for (const char* pushed : {"evil.example/x?", "a@b.example", "http://x"}) {
         SCOPED_TRACE(pushed);

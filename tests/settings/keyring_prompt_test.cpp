@@ -4,6 +4,8 @@
 #include "desktop/keyring/DesktopKeyring.h"
 #include "desktop/keyring/SecretServiceStore.h"
 #include "support/Desktop.h"
+#include "support/DevServer.h"
+#include "support/ProgramUnderTest.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -21,6 +23,7 @@
 
 #include <functional>
 #include <future>
+#include <thread>
 
 using Status = SecretStore::Status;
 using namespace std::chrono_literals;
@@ -284,4 +287,63 @@ TEST_F(KeyringPromptTest, APersonUnlocksTheKeyringAtItsPrompt)
         }
         unlockedStore.remove("Password");
     }
+}
+
+// The program started with its password in a locked keyring: its start-up check waits for the
+// person to unlock the keyring at the desktop's prompt, then uses the stored password.
+// Disabled while the read on the GUI thread misses the prompt's answer (see below).
+TEST_F(KeyringPromptTest, DISABLED_TheProgramStartsOnceThePersonUnlocksTheKeyring)
+{
+    DevServer server;
+    server.control("/control/account", {{"email", "jo@example.com"}, {"password", "pw"}});
+    ProgramUnderTest program("[Mail%20Notification]\nSrvURL=" + server.host().toUtf8() +
+                             "\nUsername=jo@example.com\nPassword=@@Keyring(Ostrel)\n");
+    SecretServiceStore keyring(10s, DesktopKeyring::serviceFor(program.config().settingsPath()));
+    ASSERT_EQ(keyring.write("Password", "pw"), Status::Ok);
+    ASSERT_TRUE(lock(m_collection));
+
+    program.keepErrorOutput();
+    program.start();
+    QString window;
+    ASSERT_TRUE(Desktop::waitFor([&] { return !(window = promptWindow()).isEmpty(); }, 20000))
+        << "the program asks for the keyring at start";
+    QTest::qWait(500);
+    expectPromptShown(window, "keyring-prompt-program-start");
+    EXPECT_TRUE(server.requests().isEmpty()) << "no check before the password is there";
+
+    answer(window, Answer::KeyringPassword);
+    EXPECT_TRUE(Desktop::waitFor([] { return promptWindow().isEmpty(); }, 10000));
+    EXPECT_TRUE(Desktop::waitFor([&] { return !program.trayIconWindow().isEmpty(); }, 20000))
+        << "the icon docks in the tray";
+    ASSERT_TRUE(Desktop::waitFor([&] { return !server.requests().isEmpty(); }, 20000))
+        << "the start-up check ran" << program.errorOutput().toStdString()
+        << int(program.process().state());
+    Desktop::screenshot("keyring-prompt-program-docked");
+    const QStringList requests = server.requests();
+    EXPECT_TRUE(requests.first().contains("PWD=pw")) << requests.first().toStdString();
+    EXPECT_EQ(keyringOwner(), m_daemon) << "the keyring daemon still runs";
+    EXPECT_EQ(keyring.remove("Password"), Status::Ok);
+}
+
+// As at the program's start: the read blocks the GUI thread while the person answers.
+// Disabled while it fails: the prompt's Completed signal never reaches a store blocked on the
+// GUI thread, so the call times out although the person unlocked the keyring.
+TEST_F(KeyringPromptTest, DISABLED_AReadOnTheGuiThreadSeesThePersonUnlock)
+{
+    SecretServiceStore unlockedStore(10s, kService);
+    ASSERT_EQ(unlockedStore.write("Password", "stored earlier"), Status::Ok);
+    ASSERT_TRUE(lock(m_collection));
+    std::future<void> person = std::async(std::launch::async, [] {
+        QString window;
+        for (int i = 0; i < 200 && (window = promptWindow()).isEmpty(); ++i)
+            std::this_thread::sleep_for(100ms);
+        std::this_thread::sleep_for(500ms);
+        answer(window, Answer::KeyringPassword);
+    });
+    SecretServiceStore store(20s, kService);
+    QString read;
+    EXPECT_EQ(store.read("Password", &read), Status::Ok);
+    EXPECT_EQ(read, "stored earlier");
+    person.wait();
+    unlockedStore.remove("Password");
 }

@@ -196,15 +196,22 @@ public:
         if (answer.size() != 2)
             return Status::Failed;
         const auto prompt = qdbus_cast<QDBusObjectPath>(answer.at(1));
+        // An unlock prompt still open at the deadline is left to the person: gnome-keyring
+        // (42, as in Debian 12) aborts when one is dismissed while it asks for the password,
+        // taking every secret of the session with it. Answered later, it unlocks the keyring
+        // for the next call; gnome-keyring shows one such prompt at a time.
         if (prompt.path() != QLatin1String(kNoObject))
-            return completePrompt(prompt);
+            return completePrompt(prompt, nullptr, AtDeadline::Leave);
         return qdbus_cast<Paths>(answer.at(0)).size() == objects.size() ? Status::Ok
                                                                         : Status::Denied;
     }
 
+    enum class AtDeadline { Dismiss, Leave };
+
     // Shows the prompt and waits for the person until the deadline: a prompt dismissed is a
-    // refusal; one still open at the deadline is dismissed.
-    Status completePrompt(const QDBusObjectPath& prompt, QDBusVariant* result = nullptr)
+    // refusal; one still open at the deadline is dismissed unless told to leave it.
+    Status completePrompt(const QDBusObjectPath& prompt, QDBusVariant* result = nullptr,
+                          AtDeadline atDeadline = AtDeadline::Dismiss)
     {
         auto outcome = std::make_shared<PromptOutcome>();
         auto* watcher = new PromptWatcher(outcome);
@@ -229,7 +236,7 @@ public:
             else if (result)
                 *result = outcome->result;
         }
-        if (status == Status::TimedOut)
+        if (status == Status::TimedOut && atDeadline == AtDeadline::Dismiss)
             m_bus.send(QDBusMessage::createMethodCall(service, prompt.path(), interface,
                                                       QStringLiteral("Dismiss")));
         m_bus.disconnect(service, prompt.path(), interface, completed, watcher,

@@ -290,45 +290,52 @@ TEST_F(KeyringPromptTest, APersonUnlocksTheKeyringAtItsPrompt)
 }
 
 // The program started with its password in a locked keyring: its start-up check waits for the
-// person to unlock the keyring at the desktop's prompt, then uses the stored password.
-// Disabled while the read on the GUI thread misses the prompt's answer (see below).
-TEST_F(KeyringPromptTest, DISABLED_TheProgramStartsOnceThePersonUnlocksTheKeyring)
+// person at the desktop's prompt. Unlocked, the check uses the stored password; cancelled, the
+// program goes on at once without it, well before the keyring's 60 s bound.
+TEST_F(KeyringPromptTest, TheProgramStartsOnceThePersonAnswersTheKeyringPrompt)
 {
-    DevServer server;
-    server.control("/control/account", {{"email", "jo@example.com"}, {"password", "pw"}});
-    ProgramUnderTest program("[Mail%20Notification]\nSrvURL=" + server.host().toUtf8() +
-                             "\nUsername=jo@example.com\nPassword=@@Keyring(Ostrel)\n");
-    SecretServiceStore keyring(10s, DesktopKeyring::serviceFor(program.config().settingsPath()));
-    ASSERT_EQ(keyring.write("Password", "pw"), Status::Ok);
-    ASSERT_TRUE(lock(m_collection));
+    const struct {
+        Answer answer;
+        const char* sent; // how the start-up check's request ends: with the password it sends
+    } cases[] = {{Answer::KeyringPassword, "PWD=pw"}, {Answer::Escape, "PWD="}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        ASSERT_TRUE(unlockWithoutPrompt(m_collection));
+        DevServer server;
+        server.control("/control/account", {{"email", "jo@example.com"}, {"password", "pw"}});
+        ProgramUnderTest program("[Mail%20Notification]\nSrvURL=" + server.host().toUtf8() +
+                                 "\nUsername=jo@example.com\nPassword=@@Keyring(Ostrel)\n");
+        SecretServiceStore keyring(10s,
+                                   DesktopKeyring::serviceFor(program.config().settingsPath()));
+        ASSERT_EQ(keyring.write("Password", "pw"), Status::Ok);
+        ASSERT_TRUE(lock(m_collection));
 
-    program.keepErrorOutput();
-    program.start();
-    QString window;
-    ASSERT_TRUE(Desktop::waitFor([&] { return !(window = promptWindow()).isEmpty(); }, 20000))
-        << "the program asks for the keyring at start";
-    QTest::qWait(500);
-    expectPromptShown(window, "keyring-prompt-program-start");
-    EXPECT_TRUE(server.requests().isEmpty()) << "no check before the password is there";
+        program.start();
+        QString window;
+        ASSERT_TRUE(Desktop::waitFor([&] { return !(window = promptWindow()).isEmpty(); }, 20000))
+            << "the program asks for the keyring at start";
+        QTest::qWait(500);
+        expectPromptShown(window, c.answer == Answer::Escape ? "keyring-prompt-program-cancel"
+                                                             : "keyring-prompt-program-start");
+        EXPECT_TRUE(server.requests().isEmpty()) << "no check before the password is there";
 
-    answer(window, Answer::KeyringPassword);
-    EXPECT_TRUE(Desktop::waitFor([] { return promptWindow().isEmpty(); }, 10000));
-    EXPECT_TRUE(Desktop::waitFor([&] { return !program.trayIconWindow().isEmpty(); }, 20000))
-        << "the icon docks in the tray";
-    ASSERT_TRUE(Desktop::waitFor([&] { return !server.requests().isEmpty(); }, 20000))
-        << "the start-up check ran" << program.errorOutput().toStdString()
-        << int(program.process().state());
-    Desktop::screenshot("keyring-prompt-program-docked");
-    const QStringList requests = server.requests();
-    EXPECT_TRUE(requests.first().contains("PWD=pw")) << requests.first().toStdString();
-    EXPECT_EQ(keyringOwner(), m_daemon) << "the keyring daemon still runs";
-    EXPECT_EQ(keyring.remove("Password"), Status::Ok);
+        answer(window, c.answer);
+        EXPECT_TRUE(Desktop::waitFor([] { return promptWindow().isEmpty(); }, 10000));
+        EXPECT_TRUE(Desktop::waitFor([&] { return !program.trayIconWindow().isEmpty(); }, 10000))
+            << "the icon docks in the tray";
+        ASSERT_TRUE(Desktop::waitFor([&] { return !server.requests().isEmpty(); }, 10000))
+            << "the start-up check ran";
+        Desktop::screenshot("keyring-prompt-program-docked");
+        const QString first = server.requests().first();
+        EXPECT_TRUE(first.endsWith(QLatin1String(c.sent))) << first.toStdString();
+        EXPECT_EQ(keyringOwner(), m_daemon) << "the keyring daemon still runs";
+        ASSERT_TRUE(unlockWithoutPrompt(m_collection));
+        EXPECT_EQ(keyring.remove("Password"), Status::Ok);
+    }
 }
 
 // As at the program's start: the read blocks the GUI thread while the person answers.
-// Disabled while it fails: the prompt's Completed signal never reaches a store blocked on the
-// GUI thread, so the call times out although the person unlocked the keyring.
-TEST_F(KeyringPromptTest, DISABLED_AReadOnTheGuiThreadSeesThePersonUnlock)
+TEST_F(KeyringPromptTest, AReadOnTheGuiThreadSeesThePersonUnlock)
 {
     SecretServiceStore unlockedStore(10s, kService);
     ASSERT_EQ(unlockedStore.write("Password", "stored earlier"), Status::Ok);

@@ -119,8 +119,10 @@ QThread* promptThread()
 class Conversation
 {
 public:
-    Conversation(const QDBusConnection& bus, std::chrono::milliseconds bound)
-        : m_bus(bus), m_deadline(Clock::now() + bound)
+    // With `ownPromptConnection`, unlocking (which may prompt) goes over a connection of its own.
+    Conversation(const QDBusConnection& bus, Clock::time_point deadline,
+                 bool ownPromptConnection = false)
+        : m_bus(bus), m_deadline(deadline), m_ownPromptConnection(ownPromptConnection)
     {
     }
 
@@ -185,8 +187,21 @@ public:
     }
 
     // Asks the desktop to unlock the objects; it may ask the person for the keyring's
-    // password first.
+    // password first. The prompt's answer is a signal, and QtDBus holds back the signals of
+    // the application's shared connection until its event loop first runs, which at start-up
+    // it has not: so the unlocking, from the request to the answer, goes over a connection of
+    // the program's own, opened the first time the keyring is found locked.
     Status unlock(const Paths& objects)
+    {
+        if (!m_ownPromptConnection)
+            return unlockHere(objects);
+        static const QDBusConnection prompting = QDBusConnection::connectToBus(
+            QDBusConnection::SessionBus, QStringLiteral("ostrel-keyring-prompt"));
+        Conversation asking(prompting, m_deadline);
+        return asking.unlockHere(objects);
+    }
+
+    Status unlockHere(const Paths& objects)
     {
         QVariantList answer;
         const Status status =
@@ -301,6 +316,7 @@ public:
 private:
     QDBusConnection m_bus;
     Clock::time_point m_deadline;
+    bool m_ownPromptConnection = false;
     QDBusObjectPath m_session;
     QString m_lastError;
 };
@@ -324,7 +340,8 @@ SecretServiceStore::SecretServiceStore(std::chrono::milliseconds timeBound, QStr
 SecretServiceStore::SecretServiceStore(std::chrono::milliseconds timeBound, QString service,
                                        const QDBusConnection& bus)
     : m_timeBound(timeBound), m_service(std::move(service)),
-      m_bus(std::make_unique<QDBusConnection>(bus))
+      m_bus(std::make_unique<QDBusConnection>(bus)),
+      m_onSessionBus(bus.name() == QDBusConnection::sessionBus().name())
 {
     registerBusTypes();
 }
@@ -333,7 +350,7 @@ SecretServiceStore::~SecretServiceStore() = default;
 
 SecretStore::Status SecretServiceStore::read(const QString& key, QString* secret)
 {
-    Conversation talk(*m_bus, m_timeBound);
+    Conversation talk(*m_bus, Clock::now() + m_timeBound, m_onSessionBus);
     Paths unlocked;
     Paths locked;
     Status status = talk.search(textAttributesFor(m_service, key), &unlocked, &locked);
@@ -384,7 +401,7 @@ SecretStore::Status SecretServiceStore::read(const QString& key, QString* secret
 
 SecretStore::Status SecretServiceStore::write(const QString& key, const QString& secret)
 {
-    Conversation talk(*m_bus, m_timeBound);
+    Conversation talk(*m_bus, Clock::now() + m_timeBound, m_onSessionBus);
     QDBusObjectPath collection;
     Status status = talk.defaultCollection(&collection);
     if (status != Status::Ok)
@@ -424,7 +441,7 @@ SecretStore::Status SecretServiceStore::write(const QString& key, const QString&
 
 SecretStore::Status SecretServiceStore::remove(const QString& key)
 {
-    Conversation talk(*m_bus, m_timeBound);
+    Conversation talk(*m_bus, Clock::now() + m_timeBound, m_onSessionBus);
     Paths unlocked;
     Paths locked;
     // Every kind QtKeychain may have stored under the key (text or binary).

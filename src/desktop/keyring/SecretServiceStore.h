@@ -36,4 +36,5 @@ private:
     std::chrono::milliseconds m_timeBound;
     QString m_service;
     std::unique_ptr<QDBusConnection> m_bus;
+    bool m_onSessionBus = false; // then a locked keyring is unlocked over a connection of its own
 };

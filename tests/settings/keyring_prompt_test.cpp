@@ -5,6 +5,7 @@
 #include "desktop/keyring/SecretServiceStore.h"
 #include "support/Desktop.h"
 #include "support/DevServer.h"
+#include "support/KeyringCalls.h"
 #include "support/ProgramUnderTest.h"
 
 #include <QDBusArgument>
@@ -65,15 +66,6 @@ Q_DECLARE_METATYPE(MasterPassword)
 
 namespace
 {
-
-QDBusMessage askKeyring(const QString& path, const QString& interface, const QString& method,
-                        const QVariantList& arguments = {})
-{
-    QDBusMessage message =
-        QDBusMessage::createMethodCall("org.freedesktop.secrets", path, interface, method);
-    message.setArguments(arguments);
-    return QDBusConnection::sessionBus().call(message, QDBus::Block, 5000);
-}
 
 QDBusMessage askService(const QString& method, const QVariantList& arguments = {})
 {

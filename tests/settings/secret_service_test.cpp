@@ -2,6 +2,7 @@
 #include "desktop/keyring/KeychainSecretStore.h"
 #include "desktop/keyring/SecretServiceStore.h"
 #include "support/FakeSecretStore.h"
+#include "support/KeyringCalls.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -25,15 +26,6 @@ const QString kUsualFile = QDir::homePath() + "/.config/Ostrel/Ostrel.conf";
 bool haveSessionBus()
 {
     return QDBusConnection::sessionBus().isConnected();
-}
-
-QDBusMessage askKeyring(const QString& path, const QString& interface, const QString& method,
-                        const QVariantList& arguments = {})
-{
-    QDBusMessage message =
-        QDBusMessage::createMethodCall("org.freedesktop.secrets", path, interface, method);
-    message.setArguments(arguments);
-    return QDBusConnection::sessionBus().call(message, QDBus::Block, 5000);
 }
 
 // Everything the keyring holds for a service and key, as another program reading it sees it.

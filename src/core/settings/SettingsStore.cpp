@@ -1,10 +1,22 @@
 #include "core/settings/SettingsStore.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QUrl>
+
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -22,14 +34,10 @@ bool isReference(const QString& stored)
 // Whether the file holds anything this program would not have written: a line that is neither
 // a group, a key, a comment nor blank, a NUL byte, a key outside every group. QSettings skips
 // most of these without a word; writing the file again would drop them.
-bool isDamaged(const QSettings& settings, const QString& path)
+bool isDamaged(const QSettings& settings, const QByteArray& bytes)
 {
     if (settings.status() == QSettings::FormatError || !settings.childKeys().isEmpty())
         return true;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
     if (bytes.contains('\0'))
         return true;
     for (const QByteArray& rawLine : bytes.split('\n')) {
@@ -59,6 +67,176 @@ QString asText(const QVariant& value)
     return value.toString();
 }
 
+// What a file holds, judged from the file itself (never from a QSettings status, which a failed
+// write leaves behind in Qt's per-file cache for every later reader in the process).
+struct FileContent {
+    enum class State { Absent, Unreadable, Read } state = State::Absent;
+    QByteArray bytes;
+};
+
+FileContent readFile(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {FileContent::State::Unreadable, {}};
+    return {FileContent::State::Read, file.readAll()};
+}
+
+// The file a write replaces: the settings path itself, or what the symbolic links there lead
+// to, so that a link the person made stays a link. Empty for a loop of links.
+QString writeTarget(const QString& path)
+{
+    constexpr int kMaxLinks = 40;
+    QString current = QFileInfo(path).absoluteFilePath();
+    for (int hop = 0; hop < kMaxLinks; ++hop) {
+        const QFileInfo info(current);
+        if (!info.isSymLink())
+            return current;
+        current = info.symLinkTarget();
+    }
+    return QString();
+}
+
+qint64 milliseconds(const timespec& time)
+{
+    return qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
+}
+
+// QSettings reads a file again only when its size or its time (to the millisecond) changed:
+// a replacement always carries a later time than the file it replaces, however quick.
+void keepTimeAhead(const char* path, const struct stat& old)
+{
+    struct stat fresh {
+    };
+    if (::stat(path, &fresh) != 0 || milliseconds(fresh.st_mtim) > milliseconds(old.st_mtim))
+        return;
+    const qint64 later = milliseconds(old.st_mtim) + 1;
+    const timespec times[2] = {{0, UTIME_OMIT}, {later / 1000, (later % 1000) * 1000000}};
+    ::utimensat(AT_FDCWD, path, times, 0);
+}
+
+void syncDirectory(const QString& file)
+{
+    const int fd = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+using Entries = QList<std::pair<QString, QVariant>>;
+
+// Replaces the file at target with one holding these keys: written beside it and renamed into
+// place, so the old file stays whole until the new one is. A new file is the user's alone
+// (0600); an existing one keeps its mode and owner, and one the person made read-only is left.
+bool replaceFile(const QString& target, const Entries& entries)
+{
+    const QByteArray targetName = QFile::encodeName(target);
+    struct stat old {
+    };
+    const bool existed = ::stat(targetName.constData(), &old) == 0;
+    if (existed && ::access(targetName.constData(), W_OK) != 0)
+        return false;
+    QTemporaryFile temp(target + QStringLiteral(".XXXXXX"));
+    if (!temp.open())
+        return false;
+    temp.close();
+    {
+        QSettings fresh(temp.fileName(), QSettings::IniFormat);
+        for (const auto& [key, value] : entries)
+            fresh.setValue(key, value);
+        fresh.sync();
+        if (fresh.status() != QSettings::NoError)
+            return false;
+    }
+    const QByteArray tempName = QFile::encodeName(temp.fileName());
+    if (existed) {
+        if (::chmod(tempName.constData(), old.st_mode & 07777) != 0)
+            return false;
+        // Only root can hand a file to its owner; anyone else keeps it as their own.
+        if (::chown(tempName.constData(), old.st_uid, old.st_gid) != 0 && errno != EPERM)
+            return false;
+        keepTimeAhead(tempName.constData(), old);
+    }
+    if (::rename(tempName.constData(), targetName.constData()) != 0)
+        return false;
+    syncDirectory(target);
+    return true;
+}
+
+QString backupName(const QString& damagedPath, int number)
+{
+    return number == 0 ? damagedPath : damagedPath + QLatin1Char('.') + QString::number(number);
+}
+
+// Keeps the file at target under the first free backup name, never over an earlier backup. A
+// second name for the same file needs no room on a full disk and is made at once; a copy only
+// where the filesystem has no hard links. A backup that is this very file already is enough.
+bool keepBackup(const QString& target, const QString& damagedPath)
+{
+    constexpr int kMaxBackups = 1000;
+    const QByteArray targetName = QFile::encodeName(target);
+    struct stat file {
+    };
+    if (::stat(targetName.constData(), &file) != 0)
+        return false;
+    for (int number = 0; number < kMaxBackups; ++number) {
+        const QString backup = backupName(damagedPath, number);
+        const QByteArray name = QFile::encodeName(backup);
+        struct stat kept {
+        };
+        if (::lstat(name.constData(), &kept) == 0) {
+            if (kept.st_dev == file.st_dev && kept.st_ino == file.st_ino)
+                return true;
+            continue;
+        }
+        if (::link(targetName.constData(), name.constData()) == 0)
+            return true;
+        if (errno == EEXIST)
+            continue;
+        return QFile::copy(target, backup);
+    }
+    return false;
+}
+
+// The first backup's name, or it with ".<number>" after it.
+bool isBackupName(const QString& name, const QString& first)
+{
+    if (name == first)
+        return true;
+    if (!name.startsWith(first + QLatin1Char('.')))
+        return false;
+    bool numbered = false;
+    name.mid(first.size() + 1).toUInt(&numbered);
+    return numbered;
+}
+
+// The lines of an INI text that give the key a value other than the keyring reference, with
+// the value replaced by the reference. False when there is none.
+bool referenceClearValues(QByteArray* bytes, const QString& key)
+{
+    // As QSettings writes it: a leading "@" is doubled.
+    const QByteArray reference = QByteArray(1, '@') + QByteArray(SettingsStore::kKeyringReference);
+    QList<QByteArray> lines = bytes->split('\n');
+    bool changed = false;
+    for (QByteArray& line : lines) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals < 0 || QUrl::fromPercentEncoding(line.left(equals).trimmed()) != key)
+            continue;
+        const QByteArray value = line.mid(equals + 1).trimmed();
+        if (value.isEmpty() || value == reference)
+            continue;
+        line = line.left(equals + 1) + reference + (line.endsWith('\r') ? "\r" : "");
+        changed = true;
+    }
+    if (changed)
+        *bytes = lines.join('\n');
+    return changed;
+}
+
 } // namespace
 
 SettingsStore::SettingsStore(SecretStore& secrets, QString filePath)
@@ -86,11 +264,12 @@ QString SettingsStore::saveFailure() const
 
 std::optional<QString> SettingsStore::storedText(const QString& key) const
 {
-    QSettings settings(m_filePath, QSettings::IniFormat);
-    // A file that does not parse throughout still gives the keys it could read.
-    if (settings.status() == QSettings::AccessError)
+    const FileContent content = readFile(m_filePath);
+    if (content.state != FileContent::State::Read)
         return std::nullopt;
-    const QVariant value = readValue(settings, key, isDamaged(settings, m_filePath));
+    // A file that does not parse throughout still gives the keys it could read.
+    const QSettings settings(m_filePath, QSettings::IniFormat);
+    const QVariant value = readValue(settings, key, isDamaged(settings, content.bytes));
     if (!value.isValid())
         return std::nullopt;
     return asText(value);
@@ -108,24 +287,52 @@ QString SettingsStore::Get(const QString& key, int defaultValue) const
 
 bool SettingsStore::setSectionValue(const QString& key, const QString* value)
 {
-    QSettings settings(m_filePath, QSettings::IniFormat);
-    if (settings.status() != QSettings::AccessError && isDamaged(settings, m_filePath))
-        return rewriteDamaged(key, value);
-    if (value) {
-        settings.setValue(fullKey(key), *value);
-    } else {
-        if (!settings.contains(fullKey(key)))
+    const QString target = writeTarget(m_filePath);
+    if (target.isEmpty())
+        return false;
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    // Held from the read to the rename, so two writers cannot lose each other's change.
+    // A lock whose holder is gone is taken over.
+    QLockFile lock(target + QStringLiteral(".lock"));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(kLockWaitMs))
+        return false;
+
+    const FileContent content = readFile(m_filePath);
+    // What cannot be read cannot be carried into a new file: it is left as it is.
+    if (content.state == FileContent::State::Unreadable)
+        return false;
+    const QSettings current(m_filePath, QSettings::IniFormat);
+    if (content.state == FileContent::State::Read && isDamaged(current, content.bytes))
+        return rewriteDamaged(target, key, value);
+
+    const QString changed = fullKey(key);
+    Entries entries;
+    bool found = false;
+    for (const QString& stored : current.allKeys()) {
+        const QVariant kept = current.value(stored);
+        if (stored != changed) {
+            entries.append({stored, kept});
+            continue;
+        }
+        found = true;
+        if (value && kept.metaType().id() == QMetaType::QString && kept.toString() == *value)
             return true;
-        settings.remove(fullKey(key));
+        if (value)
+            entries.append({stored, *value});
     }
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    if (!found) {
+        if (!value)
+            return true;
+        entries.append({changed, *value});
+    }
+    return replaceFile(target, entries);
 }
 
-bool SettingsStore::rewriteDamaged(const QString& key, const QString* value)
+bool SettingsStore::rewriteDamaged(const QString& target, const QString& key, const QString* value)
 {
     // Every key that can still be read, then the change; the damaged file is kept beside the
-    // new one and never written over.
+    // new one under a name of its own, and stays in place until the new one is written.
     QHash<QString, QString> readable;
     {
         const QSettings damaged(m_filePath, QSettings::IniFormat);
@@ -145,14 +352,33 @@ bool SettingsStore::rewriteDamaged(const QString& key, const QString* value)
     else
         readable.remove(key);
 
-    QFile::remove(damagedFilePath());
-    if (!QFile::rename(m_filePath, damagedFilePath()))
+    if (!keepBackup(target, damagedFilePath()))
         return false;
-    QSettings fresh(m_filePath, QSettings::IniFormat);
+    Entries entries;
     for (auto it = readable.cbegin(); it != readable.cend(); ++it)
-        fresh.setValue(fullKey(it.key()), it.value());
-    fresh.sync();
-    return fresh.status() == QSettings::NoError;
+        entries.append({fullKey(it.key()), it.value()});
+    return replaceFile(target, entries);
+}
+
+void SettingsStore::referenceInBackups(const QString& key) const
+{
+    const QFileInfo damaged(damagedFilePath());
+    const QDir dir = damaged.dir();
+    const QString first = damaged.fileName();
+    const QStringList names =
+        dir.entryList({first + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (!isBackupName(name, first))
+            continue;
+        const QString path = dir.filePath(name);
+        const FileContent content = readFile(path);
+        QByteArray bytes = content.bytes;
+        if (content.state != FileContent::State::Read || !referenceClearValues(&bytes, key))
+            continue;
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    }
 }
 
 bool SettingsStore::Save(const QString& key, const QString& value)
@@ -206,6 +432,8 @@ SecretStore::Status SettingsStore::SaveProtected(const QString& key, const QStri
             m_secrets.remove(key);
         return SecretStore::Status::NotSaved;
     }
+    // The keyring holds it now: no earlier copy of the file keeps it in the clear.
+    referenceInBackups(key);
     return SecretStore::Status::Ok;
 }
 
@@ -223,7 +451,12 @@ SecretStore::Status SettingsStore::DeleteProtected(const QString& key)
 SecretStore::Status SettingsStore::ProtectClearValue(const QString& key)
 {
     const QString stored = Get(key, QString());
-    if (stored.isEmpty() || isReference(stored))
+    if (stored.isEmpty())
         return SecretStore::Status::Ok;
+    if (isReference(stored)) {
+        // Backups an earlier version made may still hold it.
+        referenceInBackups(key);
+        return SecretStore::Status::Ok;
+    }
     return SaveProtected(key, stored);
 }

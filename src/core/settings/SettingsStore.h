@@ -9,7 +9,10 @@
 
 // The per-user store of text values: the INI file Ostrel/Ostrel.conf under the user's XDG
 // config directory, every key in the group "Mail Notification". Each call opens, reads or
-// writes, and syncs the file, so two running copies see and keep each other's keys.
+// writes, and syncs the file, so two running copies see and keep each other's keys. A write
+// holds a lock beside the file from its read to its end, writes a new file beside the old one
+// and renames it into place (through a symbolic link at the path, to the file it names); a
+// read depends only on what the file holds, never on whether an earlier write worked.
 class SettingsStore
 {
 public:
@@ -24,7 +27,8 @@ public:
 
     static QString defaultFilePath();
     QString filePath() const { return m_filePath; }
-    // Where a settings file that does not parse is kept when a save replaces it.
+    // Where a settings file that does not parse is kept when a save replaces it; a later one
+    // goes to the same name with ".1", ".2", ... after it, so no backup is ever written over.
     QString damagedFilePath() const;
     // A sentence for the person or the log when Save or Delete returned false.
     QString saveFailure() const;
@@ -34,9 +38,10 @@ public:
     // group header was lost counts as the group's.
     QString Get(const QString& key, const QString& defaultValue) const;
     QString Get(const QString& key, int defaultValue) const;
-    // False when the file could not be written. A file that does not parse is never written
-    // over: it is renamed to damagedFilePath() and a new one holds what could be read of it
-    // together with the change. Deleting a keyring reference removes the entry too.
+    // False when the file could not be written; the file is then as it was. A file that does
+    // not parse is never written over: it is kept under a backup name (damagedFilePath()) and a
+    // new one holds what could be read of it together with the change. Deleting a keyring
+    // reference removes the entry too.
     bool Save(const QString& key, const QString& value);
     bool Delete(const QString& key);
 
@@ -61,6 +66,7 @@ public:
     // Whether the file holds the value itself, as an earlier version stored it.
     bool HoldsClearValue(const QString& key) const;
     // Moves such a value into the keyring, leaving only the reference; Ok when there is none.
+    // Once the keyring holds it, no backup of a damaged file keeps it in the clear either.
     SecretStore::Status ProtectClearValue(const QString& key);
 
     QString GetProtected(const SettingsKey& key, SecretStore::Status* status = nullptr) const
@@ -85,7 +91,12 @@ private:
     std::optional<QString> storedText(const QString& key) const;
     // Sets the key, or removes it when value is null.
     bool setSectionValue(const QString& key, const QString* value);
-    bool rewriteDamaged(const QString& key, const QString* value);
+    bool rewriteDamaged(const QString& target, const QString& key, const QString* value);
+    // Puts the keyring reference in place of the key's clear value in every backup.
+    void referenceInBackups(const QString& key) const;
+
+    // How long a write waits for another writer of the same file.
+    static constexpr int kLockWaitMs = 10000;
 
     SecretStore& m_secrets;
     QString m_filePath;

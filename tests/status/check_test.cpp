@@ -372,6 +372,41 @@ TEST_F(CheckTest, ThePasswordIsMaskedWhereverTheAnswerEchoesIt)
     EXPECT_FALSE(built.contains(encoded)) << built.toStdString();
 }
 
+// The password as an answer may echo it in any escaped form: markup character references
+// (decimal, hexadecimal, named), percent, backslash and script escapes, mixed or escaped twice.
+TEST_F(CheckTest, TheMaskCoversEveryEscapedForm)
+{
+    const struct {
+        QString secret;
+        QStringList echoes;
+    } cases[] = {
+        {QStringLiteral("Pa'ss&W0rd"),
+         {"Pa'ss&W0rd", "Pa&#x27;ss&amp;W0rd", "Pa&#39;ss&#38;W0rd", "Pa&#X27;ss&#x26W0rd",
+          "Pa&apos;ss&AMP;W0rd", "&#80;&#x61;'ss&amp;W0rd", "Pa&amp;#x27;ss&amp;amp;W0rd",
+          "Pa%27ss%26W0rd", "Pa%2527ss%2526W0rd", "Pa\\u0027ss\\u0026W0rd", "Pa\\x27ss\\x26W0rd",
+          "Pa\\'ss&W0rd", "Pa%u0027ss%u0026W0rd", "pA&#x27;SS&amp;w0RD"}},
+        {QStringLiteral("pässwört é"),
+         {"p%C3%A4ssw%C3%B6rt%20%C3%A9", "p&#228;ssw&#xF6;rt &#xe9;",
+          "p\\u00e4ssw\\u00f6rt+\\u00e9", "p%E4ssw%F6rt+%E9"}},
+    };
+    for (const auto& c : cases) {
+        const QString url = checker.requestUrl(kEmail, c.secret, false);
+        for (const QString& echo : c.echoes) {
+            EXPECT_EQ(MailChecker::maskSecret("at " + echo + " now", url),
+                      QStringLiteral("at ") + MailChecker::kPasswordMask + " now")
+                << echo.toStdString();
+        }
+        EXPECT_EQ(MailChecker::maskSecret("at &#x27;ss&amp; now", url), "at &#x27;ss&amp; now")
+            << "a part of the password is no password";
+    }
+
+    // The same through a check whose answer echoes it.
+    answer(QStringLiteral("<portal>\n<p>login as Pa&#x27;ss&amp;W0rd<br></portal>"));
+    checker.CheckMail(QString(), QStringLiteral("Pa'ss&W0rd"), false);
+    ASSERT_EQ(log.entries.size(), 1);
+    EXPECT_FALSE(log.entries.first().contains("W0rd")) << log.entries.first().toStdString();
+}
+
 TEST_F(CheckTest, MaskCoversAnyPassword)
 {
     EXPECT_EQ(MailChecker::maskPassword(QStringLiteral("http://h/p?EMAIL=a&PWD=")),

@@ -11,8 +11,10 @@
 #include "core/status/StatusDocument.h"
 #include "core/text/MailDate.h"
 #include "core/text/TextReading.h"
+#include "core/text/Unescaped.h"
 #include "core/text/UrlEncode.h"
 
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <algorithm>
@@ -23,6 +25,9 @@ namespace
 constexpr const char* kStatusPage = "/webmail2/library/getMailInfo.asp?";
 constexpr const char* kPasswordKey = "&PWD=";
 const QString kNoNewMessages = QStringLiteral("No new messages.");
+// How many times over the error report's texts are unescaped to find the password (an answer
+// may escape an escaped text again: "&amp;#x27;").
+constexpr int kUnescapeSteps = 3;
 
 // A fetch that brought no answer, as the load error a document would report.
 LoadError transferFailure(const HttpGetter::Result& result)
@@ -52,7 +57,6 @@ LoadError transferFailure(const HttpGetter::Result& result)
     error.reason = result.reason;
     return error;
 }
-
 } // namespace
 
 MailChecker::MailChecker(GlobalVar& state, SettingsStore& settings, CheckHost& host, EventLog& log,
@@ -73,13 +77,19 @@ QString MailChecker::requestUrl(const QString& email, const QString& password,
 
 bool MailChecker::CheckMail(const QString& email, const QString& password, bool validating)
 {
-    const QString url = requestUrl(email, password, validating);
+    QString url = requestUrl(email, password, validating);
+    QByteArray request = url.toUtf8();
+    // Both hold the password: cleared once the check is done with them.
+    const auto clearUrl = qScopeGuard([&url, &request] {
+        url.fill(QChar());
+        request.fill('\0');
+    });
     // The wait for the server and the reading of its answer run off this thread; what the
     // answer means is acted on here, after the wait.
     HttpGetter::Result answer;
     StatusDocument document;
     BusyWait::run([&] {
-        answer = m_http.get(url.toUtf8());
+        answer = m_http.get(request);
         if (answer.outcome == HttpGetter::Result::Outcome::Ok)
             document.loadXml(answer.body);
     });
@@ -110,16 +120,44 @@ QString MailChecker::maskSecret(const QString& text, const QString& url)
         return text;
     const QString encoded = url.mid(at + qsizetype(qstrlen(kPasswordKey)));
     const QString plain = UrlDecode(encoded);
-    // An answer may echo the request as sent, decoded, or escaped for HTML or XML.
-    QStringList forms{encoded, plain, plain.toHtmlEscaped(),
-                      QString::fromLatin1(QUrl::toPercentEncoding(plain))};
-    forms.removeAll(QString());
-    // The longest first, so no part of a longer form is left beside a mask.
-    std::sort(forms.begin(), forms.end(),
-              [](const QString& a, const QString& b) { return a.size() > b.size(); });
-    QString masked = text;
-    for (const QString& form : std::as_const(forms))
-        masked.replace(form, QLatin1String(kPasswordMask), Qt::CaseInsensitive);
+    if (plain.isEmpty())
+        return text;
+    // An answer may echo the request as sent, or the password escaped any way markup, URLs or
+    // script text escape it (character references, percent or backslash escapes, mixed or
+    // escaped twice): the text is unescaped step by step, each character remembering the part
+    // of the original it came from, and every part that reads as the password is masked.
+    QString plus = plain;
+    plus.replace(QLatin1Char(' '), QLatin1Char('+'));
+    const QStringList forms{plain, plus};
+    Unescaped level = Unescaped::of(text);
+    QList<std::pair<qsizetype, qsizetype>> spans;
+    const auto find = [&spans, &level](const QString& form) {
+        for (qsizetype from = level.text.indexOf(form, 0, Qt::CaseInsensitive); from >= 0;
+             from = level.text.indexOf(form, from + 1, Qt::CaseInsensitive))
+            spans.append({level.start[from], level.end[from + form.size() - 1]});
+    };
+    find(encoded);
+    for (int step = 0; step <= kUnescapeSteps; ++step) {
+        for (const QString& form : forms)
+            find(form);
+        Unescaped next = level.unescaped();
+        if (next.text == level.text)
+            break;
+        level = std::move(next);
+    }
+    std::sort(spans.begin(), spans.end());
+    QString masked;
+    qsizetype done = 0;
+    for (const auto& [start, end] : std::as_const(spans)) {
+        if (start < done) { // overlaps the last mask: it covers this one too
+            done = std::max(done, end);
+            continue;
+        }
+        masked += QStringView(text).mid(done, start - done);
+        masked += QLatin1String(kPasswordMask);
+        done = end;
+    }
+    masked += QStringView(text).mid(done);
     return masked;
 }
 

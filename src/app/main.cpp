@@ -22,6 +22,7 @@
 
 #include <cstdio>
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace
@@ -104,6 +105,8 @@ public:
 
 int main(int argc, char** argv)
 {
+    // The process holds the password: no core file and no debugger of the user's may read it.
+    ::prctl(PR_SET_DUMPABLE, 0);
     if (argc > 1)
         return answerCommandLine(argc, argv);
 
@@ -139,6 +142,7 @@ int main(int argc, char** argv)
     // One copy per session and settings file: a later start brings this one's window up, as a
     // double click on its icon does.
     Notifier* running = nullptr;
+    QString guardWarning;
     SessionInstanceGuard instance(settings.filePath());
     switch (instance.claim([&running] {
         if (running)
@@ -153,12 +157,18 @@ int main(int argc, char** argv)
                           settings.filePath() + QLatin1Char('\n'));
         return 0;
     case InstanceGuard::Claim::NoAnswer:
-        print(stderr, kProgram + QStringLiteral(": a copy with the settings file ") +
-                          settings.filePath() + QStringLiteral(" runs but does not answer\n"));
-        return 1;
+        // A second icon is better than none.
+        guardWarning = QStringLiteral("The name that keeps one copy running with the settings "
+                                      "file %1 is held by a process that does not answer as "
+                                      "a copy of this program: starting all the same.")
+                           .arg(settings.filePath());
+        print(stderr, kProgram + QStringLiteral(": ") + guardWarning + QLatin1Char('\n'));
+        break;
     }
 
     SyslogEventLog log;
+    if (!guardWarning.isEmpty())
+        log.write(guardWarning);
     CanberraSound sound;
     PlainHttpGetter http;
     QtTrayBackend tray;

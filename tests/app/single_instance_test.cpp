@@ -2,6 +2,12 @@
 #include "support/DevServer.h"
 #include "support/ProgramUnderTest.h"
 
+#include "desktop/instance/SessionInstanceGuard.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -61,6 +67,18 @@ bool docks(const ProgramUnderTest& program)
     return Desktop::waitFor([&] { return !program.trayIconWindow().isEmpty(); });
 }
 
+// Another program of the user's that took the name a copy would own, and answers every call
+// with an empty reply.
+class AnswersAnything : public QDBusVirtualObject
+{
+public:
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        return connection.send(message.createReply());
+    }
+    QString introspect(const QString&) const override { return QString(); }
+};
+
 TEST(SingleInstance, ASecondStartBringsTheRunningCopysWindowUpAndEnds)
 {
     const auto server = serverWithAccount();
@@ -117,6 +135,55 @@ TEST(SingleInstance, WithoutASessionBusALockFileKeepsTheSecondCopyOut)
     next.process().setProcessEnvironment(first.process().processEnvironment());
     next.start();
     EXPECT_TRUE(docks(next)) << "the lock of a dead copy is taken over";
+}
+
+// A process that holds the name without being a copy is no reason to give up: the start says
+// so and runs.
+TEST(SingleInstance, ANameHeldByAnotherProgramDoesNotKeepTheProgramOut)
+{
+    const auto server = serverWithAccount();
+    ProgramUnderTest program(settingsFor(*server));
+    QDBusConnection impostor =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("impostor"));
+    ASSERT_TRUE(impostor.isConnected());
+    AnswersAnything answers;
+    ASSERT_TRUE(impostor.registerVirtualObject(SessionInstanceGuard::kObjectPath, &answers,
+                                               QDBusConnection::SubPath));
+    const QString name = SessionInstanceGuard::busNameFor(program.config().settingsPath());
+    ASSERT_TRUE(impostor.registerService(name));
+
+    program.keepErrorOutput();
+    program.start();
+    EXPECT_TRUE(docks(program)) << program.errorOutput().toStdString();
+    EXPECT_FALSE(program.waitForExit(1000)) << "it runs, and gets its own icon";
+    EXPECT_TRUE(program.errorOutput().contains("does not answer as a copy of this program"))
+        << program.errorOutput().toStdString();
+    impostor.unregisterService(name);
+    impostor.unregisterObject(SessionInstanceGuard::kObjectPath);
+    QDBusConnection::disconnectFromBus(QStringLiteral("impostor"));
+}
+
+// Without a runtime directory the lock lives beside the settings file, never in a folder
+// other users share.
+TEST(SingleInstance, WithoutARuntimeDirectoryTheLockLivesBesideTheSettings)
+{
+    const auto server = serverWithAccount();
+    ProgramUnderTest first(settingsFor(*server));
+    withoutSessionBus(first);
+    // A runtime directory that is no directory: a plain file stands at its path.
+    const QString notADirectory = first.config().dir() + "/runtime";
+    QFile(notADirectory).open(QIODevice::WriteOnly);
+    QProcessEnvironment environment = first.process().processEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", notADirectory);
+    first.process().setProcessEnvironment(environment);
+    first.start();
+    ASSERT_TRUE(docks(first));
+    EXPECT_TRUE(QFile::exists(first.config().settingsPath() + ".instance.lock"));
+
+    const LaterStart second = startAgainBeside(first);
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_TRUE(second.errors.contains(QLatin1String("already running")))
+        << second.errors.toStdString();
 }
 
 } // namespace

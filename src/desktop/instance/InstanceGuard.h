@@ -15,7 +15,8 @@ public:
         HandedOver,
         // A copy runs already but cannot be asked (no session bus): this one just ends.
         AlreadyRunning,
-        // A copy holds the place but did not answer.
+        // Something holds the place but does not answer as a copy of this program (another
+        // process of the user's, or a copy that hangs): this one runs all the same.
         NoAnswer,
     };
 

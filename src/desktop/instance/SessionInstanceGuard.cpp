@@ -9,7 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QStandardPaths>
+
+#include <unistd.h>
 
 namespace
 {
@@ -17,10 +18,34 @@ namespace
 // How long a later start waits for the running copy to answer.
 constexpr int kActivateTimeoutMs = 10000;
 
+// Whether the name's owner describes the object a copy exports. Any other process of the user
+// may own the name and answer any call; only a copy names this interface.
+bool ownerIsACopy(const QDBusConnection& bus, const QString& name)
+{
+    const QDBusMessage introspect = QDBusMessage::createMethodCall(
+        name, QLatin1String(SessionInstanceGuard::kObjectPath),
+        QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+    const QDBusMessage reply = bus.call(introspect, QDBus::Block, kActivateTimeoutMs);
+    return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1 &&
+           reply.arguments().first().toString().contains(
+               QStringLiteral("<interface name=\"%1\">")
+                   .arg(QLatin1String(SessionInstanceGuard::kInterface)));
+}
+
+// The user's own runtime directory, when it is set and is a directory this user may write.
+QString usableRuntimeDirectory()
+{
+    const QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QFileInfo info(dir);
+    if (dir.isEmpty() || !info.isDir() || !info.isWritable() || info.ownerId() != ::geteuid())
+        return QString();
+    return dir;
+}
+
 } // namespace
 
 SessionInstanceGuard::SessionInstanceGuard(const QString& settingsFile)
-    : m_busName(busNameFor(settingsFile))
+    : m_settingsFile(settingsFile), m_busName(busNameFor(settingsFile))
 {
 }
 
@@ -69,11 +94,13 @@ InstanceGuard::Claim SessionInstanceGuard::claimOnBus(std::function<void()> acti
             m_activation = std::move(activation);
             return Claim::Held;
         }
+        if (!ownerIsACopy(bus, m_busName))
+            continue;
         const QDBusMessage call =
             QDBusMessage::createMethodCall(m_busName, QLatin1String(kObjectPath),
                                            QLatin1String(kInterface), QStringLiteral("Activate"));
         const QDBusMessage reply = bus.call(call, QDBus::Block, kActivateTimeoutMs);
-        if (reply.type() == QDBusMessage::ReplyMessage) {
+        if (reply.type() == QDBusMessage::ReplyMessage && reply.signature().isEmpty()) {
             bus.unregisterObject(QLatin1String(kObjectPath));
             return Claim::HandedOver;
         }
@@ -84,9 +111,14 @@ InstanceGuard::Claim SessionInstanceGuard::claimOnBus(std::function<void()> acti
 
 InstanceGuard::Claim SessionInstanceGuard::claimLockFile()
 {
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    m_lock =
-        std::make_unique<QLockFile>(dir + QLatin1Char('/') + m_busName + QStringLiteral(".lock"));
+    // Never a shared folder such as /tmp, where another user could take the name first.
+    const QFileInfo settings(m_settingsFile);
+    const QString runtime = usableRuntimeDirectory();
+    const QString lockPath = runtime.isEmpty()
+                                 ? settings.absoluteFilePath() + QStringLiteral(".instance.lock")
+                                 : runtime + QLatin1Char('/') + m_busName + QStringLiteral(".lock");
+    QDir().mkpath(QFileInfo(lockPath).absolutePath());
+    m_lock = std::make_unique<QLockFile>(lockPath);
     // A lock left by a copy that crashed is taken over: QLockFile sees its process is gone.
     if (m_lock->tryLock(0))
         return Claim::Held;

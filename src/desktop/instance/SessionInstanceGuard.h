@@ -10,8 +10,10 @@ class QLockFile;
 class QObject;
 
 // The guard over the session bus: the first copy owns a well-known name made from its settings
-// file and answers "Activate" on it; a later start calls that and ends. Without a session bus a
-// lock file in the user's runtime directory, keyed the same way, keeps the place instead.
+// file and answers "Activate" on it; a later start calls that and ends, once the name's owner
+// has shown it is a copy (it describes the interface). Without a session bus a lock file in
+// the user's runtime directory, keyed the same way, keeps the place instead; without a usable
+// runtime directory, the lock file lives beside the settings file.
 class SessionInstanceGuard : public InstanceGuard
 {
 public:
@@ -29,6 +31,7 @@ private:
     Claim claimOnBus(std::function<void()> activate);
     Claim claimLockFile();
 
+    QString m_settingsFile;
     QString m_busName;
     std::unique_ptr<QObject> m_activation;
     std::unique_ptr<QLockFile> m_lock;

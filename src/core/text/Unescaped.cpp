@@ -96,7 +96,7 @@ char32_t percentEscape(QStringView text, qsizetype at, qsizetype* length)
         return char32_t(lead);
     QByteArray bytes(1, char(lead));
     for (int i = 1; i < size; ++i) {
-        const qsizetype next = at + 3 * i;
+        const qsizetype next = at + qsizetype(3) * i;
         const int byte =
             next < text.size() && text[next] == u'%' ? hexNumber(text, next + 1, 2) : -1;
         if (byte < 0x80 || byte > 0xBF)
@@ -106,7 +106,7 @@ char32_t percentEscape(QStringView text, qsizetype at, qsizetype* length)
     const QList<uint> decoded = QString::fromUtf8(bytes).toUcs4();
     if (decoded.size() != 1 || decoded.first() == 0xFFFD)
         return char32_t(lead);
-    *length = 3 * size;
+    *length = qsizetype(3) * size;
     return decoded.first();
 }
 

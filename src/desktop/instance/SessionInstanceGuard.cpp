@@ -35,7 +35,7 @@ bool ownerIsACopy(const QDBusConnection& bus, const QString& name)
 // The user's own runtime directory, when it is set and is a directory this user may write.
 QString usableRuntimeDirectory()
 {
-    const QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
     const QFileInfo info(dir);
     if (dir.isEmpty() || !info.isDir() || !info.isWritable() || info.ownerId() != ::geteuid())
         return QString();

@@ -13,7 +13,7 @@
 #include "core/settings/SecretStore.h"
 #include "core/settings/SettingsKeys.h"
 #include "core/settings/SettingsStore.h"
-#include "core/status/PlainHttpGetter.h"
+#include "core/status/CurlHttpGetter.h"
 #include "desktop/browser/BrowserStarter.h"
 #include "desktop/tray/QtTrayBackend.h"
 #include "windows/shell/Notifier.h"
@@ -130,7 +130,7 @@ int main(int argc, char** argv)
     GlobalVar state;
     NoLog log;
     NoSound sound;
-    PlainHttpGetter http;
+    CurlHttpGetter http;
     QtTrayBackend tray;
     NoBrowser browser;
     Notifier notifier(Services{state, settings, log, sound, http, tray, browser, [](int status) {

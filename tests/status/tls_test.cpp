@@ -1,6 +1,7 @@
 #include "core/check/CheckHost.h"
 #include "core/check/MailChecker.h"
 #include "core/check/SecureHosts.h"
+#include "core/inbox/InboxAddress.h"
 #include "core/settings/GlobalVar.h"
 #include "core/settings/SettingsStore.h"
 #include "core/status/CurlHttpGetter.h"
@@ -271,6 +272,16 @@ TEST_F(TlsTest, PushedServerNamesNeverDowngrade)
     EXPECT_EQ(state.sServerName, server.host());
     ASSERT_EQ(log.entries.size(), 1);
     EXPECT_TRUE(log.entries.first().contains(QLatin1String("[::1]:8080")));
+}
+
+TEST_F(TlsTest, TheInboxOfAHostKnownToSpeakTlsOpensOverHttps)
+{
+    check(server.tlsHost());
+    const bool secure = SecureHosts(settings).knows(state.sServerName);
+    EXPECT_TRUE(inboxAddress(state.sServerName, kEmail, 1.5F, secure)
+                    .startsWith("https://" + server.tlsHost() + "/webmail2/launchapp.asp?"));
+    EXPECT_TRUE(inboxAddress(QStringLiteral("mail.ostrel.test"), kEmail, 1.5F)
+                    .startsWith(QLatin1String("http://mail.ostrel.test/")));
 }
 
 TEST(SecureHostsTest, SameDomainIsConservative)

@@ -13,7 +13,7 @@
 #include "core/settings/SecretStore.h"
 #include "core/settings/SettingsKeys.h"
 #include "core/settings/SettingsStore.h"
-#include "core/status/PlainHttpGetter.h"
+#include "core/status/CurlHttpGetter.h"
 #include "desktop/browser/BrowserStarter.h"
 #include "desktop/tray/QtTrayBackend.h"
 #include "windows/shell/Notifier.h"
@@ -103,19 +103,37 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     const QStringList arguments = QApplication::arguments().mid(1);
     if (arguments.isEmpty()) {
-        std::fprintf(stderr, "usage: ostrel-soak-bench DEVSERVER [CHECKS] [--against-curl]\n");
+        std::fprintf(stderr, "usage: ostrel-soak-bench DEVSERVER [CHECKS] [--against-curl] "
+                             "[--tls CERTIFICATE_DIR]\n");
         return 2;
     }
     const int checks = arguments.value(1, QStringLiteral("10000")).toInt();
     const bool againstCurl = arguments.contains(QStringLiteral("--against-curl"));
+    // Over TLS, as the checks of a server that offers it go: the emulator's secure port with
+    // the build's test certificates.
+    const qsizetype tlsAt = arguments.indexOf(QStringLiteral("--tls"));
+    const QString tlsDir = tlsAt > 0 ? arguments.value(tlsAt + 1) : QString();
     const std::string email = "jo@ex.test";
 
     QProcess server;
-    server.start(arguments.first(), {QStringLiteral("--account"), QStringLiteral("jo@ex.test:pw")});
-    if (!server.waitForReadyRead(10000))
+    QStringList serverArguments{QStringLiteral("--account"), QStringLiteral("jo@ex.test:pw")};
+    if (!tlsDir.isEmpty()) {
+        serverArguments << QStringLiteral("--tls-cert") << tlsDir + QStringLiteral("/server.pem")
+                        << QStringLiteral("--tls-key") << tlsDir + QStringLiteral("/server.key");
+        qputenv("SSL_CERT_FILE", (tlsDir + QStringLiteral("/ca.pem")).toLocal8Bit());
+    }
+    server.start(arguments.first(), serverArguments);
+    auto nextLine = [&server] {
+        while (!server.canReadLine())
+            if (!server.waitForReadyRead(10000))
+                return QString();
+        return QString::fromUtf8(server.readLine()).trimmed().section(' ', -1);
+    };
+    const QString controlHost = nextLine();
+    const QString host = tlsDir.isEmpty() ? controlHost : nextLine();
+    if (host.isEmpty())
         return 1;
-    const QString host = QString::fromUtf8(server.readLine()).trimmed().section(' ', -1);
-    const QStringList hostPort = host.split(QLatin1Char(':'));
+    const QStringList hostPort = controlHost.split(QLatin1Char(':'));
     httplib::Client control(hostPort.value(0).toStdString(), hostPort.value(1).toInt());
 
     // The account as a person leaves it: timed checks off (the soak runs them), no popup.
@@ -130,7 +148,7 @@ int main(int argc, char** argv)
     GlobalVar state;
     NoLog log;
     NoSound sound;
-    PlainHttpGetter http;
+    CurlHttpGetter http;
     QtTrayBackend tray;
     NoBrowser browser;
     Notifier notifier(Services{state, settings, log, sound, http, tray, browser, [](int status) {
@@ -182,9 +200,14 @@ int main(int argc, char** argv)
                 checkMs.push_back(double(timer.nsecsElapsed()) / 1e6);
             }
             QProcess curl;
+            // The same URL the check sent last: https://, or http:// where no TLS answered.
+            const QString sent =
+                notifier.checker().lastConnection() == MailChecker::Connection::Encrypted
+                    ? url
+                    : notifier.checker().requestUrl(QString(), QString(), false, false);
             curl.start(QStringLiteral("curl"),
                        {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                        QStringLiteral("-w"), QStringLiteral("%{time_total}"), url});
+                        QStringLiteral("-w"), QStringLiteral("%{time_total}"), sent});
             curl.waitForFinished();
             curlMs.push_back(curl.readAllStandardOutput().trimmed().toDouble() * 1000.0);
         }

@@ -2,7 +2,7 @@
 #include "core/Version.h"
 #include "core/settings/GlobalVar.h"
 #include "core/settings/SettingsStore.h"
-#include "core/status/PlainHttpGetter.h"
+#include "core/status/CurlHttpGetter.h"
 #include "desktop/browser/GioBrowserStarter.h"
 #include "desktop/display/DisplayPlatform.h"
 #include "desktop/instance/SessionInstanceGuard.h"
@@ -170,7 +170,7 @@ int main(int argc, char** argv)
     if (!guardWarning.isEmpty())
         log.write(guardWarning);
     CanberraSound sound;
-    PlainHttpGetter http;
+    CurlHttpGetter http;
     QtTrayBackend tray;
 
     GioBrowserStarter browser;

@@ -6,7 +6,7 @@
 #include "core/check/NewMailSound.h"
 #include "core/settings/GlobalVar.h"
 #include "core/settings/SettingsStore.h"
-#include "core/status/PlainHttpGetter.h"
+#include "core/status/CurlHttpGetter.h"
 #include "desktop/keyring/KeychainSecretStore.h"
 #include "support/Recorders.h"
 #include "support/TempConfig.h"
@@ -134,7 +134,7 @@ protected:
     RecordingEventLog log;
     RecordingHost host;
     CountingSound sound;
-    PlainHttpGetter http;
+    CurlHttpGetter http;
     MailChecker checker{state, settings, host, log, sound, http};
     QList<QPointer<OptionsDialog>> opened;
 };

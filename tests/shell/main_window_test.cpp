@@ -1,6 +1,6 @@
 #include "core/settings/GlobalVar.h"
 #include "core/settings/SettingsStore.h"
-#include "core/status/PlainHttpGetter.h"
+#include "core/status/CurlHttpGetter.h"
 #include "desktop/browser/GioBrowserStarter.h"
 #include "support/DevServer.h"
 #include "support/FakeSecretStore.h"
@@ -95,7 +95,7 @@ protected:
     GlobalVar state;
     RecordingEventLog log;
     CountingSound sound;
-    PlainHttpGetter http;
+    CurlHttpGetter http;
     RecordingTray tray;
     GioBrowserStarter browser;
     QList<int> exits;

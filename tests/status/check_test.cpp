@@ -4,7 +4,7 @@
 #include "core/check/NewMailSound.h"
 #include "core/settings/GlobalVar.h"
 #include "core/settings/SettingsStore.h"
-#include "core/status/PlainHttpGetter.h"
+#include "core/status/CurlHttpGetter.h"
 #include "core/status/StatusDocument.h"
 #include "support/DevServer.h"
 #include "support/FakeSecretStore.h"
@@ -43,9 +43,9 @@ const QString kEncodedPassword = QStringLiteral("p+w%26%E9");
 const QString kStatusPath = QStringLiteral("/webmail2/library/getMailInfo.asp?");
 
 // For the time-out case only: every other check has the program's own, generous limits.
-PlainHttpGetter::Limits impatient()
+CurlHttpGetter::Limits impatient()
 {
-    PlainHttpGetter::Limits limits;
+    CurlHttpGetter::Limits limits;
     limits.transferSeconds = 1;
     return limits;
 }
@@ -95,7 +95,7 @@ protected:
     RecordingHost host;
     RecordingEventLog log;
     CountingSound sound;
-    PlainHttpGetter http;
+    CurlHttpGetter http;
     MailChecker checker{state, settings, host, log, sound, http};
 };
 
@@ -115,9 +115,12 @@ TEST_F(CheckTest, RequestsTheStatusPageInBothModes)
     checker.CheckMail(QString(), QStringLiteral("~typed~"), false);
     EXPECT_EQ(lastRequest(), kStatusPath + "EMAIL=" + kEncodedEmail + "&PWD=%7Etyped%7E");
 
-    EXPECT_EQ(checker.requestUrl(QString(), QString(), false),
-              "http://" + server.host() + kStatusPath + "EMAIL=" + kEncodedEmail +
-                  "&PWD=" + kEncodedPassword);
+    // Asked over TLS first; the emulator's plain port speaks none, so then in plain.
+    const QString query = kStatusPath + "EMAIL=" + kEncodedEmail + "&PWD=" + kEncodedPassword;
+    EXPECT_EQ(checker.requestUrl(QString(), QString(), false), "https://" + server.host() + query);
+    EXPECT_EQ(checker.requestUrl(QString(), QString(), false, false),
+              "http://" + server.host() + query);
+    EXPECT_EQ(checker.lastConnection(), MailChecker::Connection::Plain);
 }
 
 TEST_F(CheckTest, GoesThroughTheProxyOfTheEnvironment)
@@ -188,7 +191,7 @@ TEST_F(CheckTest, EveryFailureSetsTheFailedIconFirst)
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.kind);
         fault(QLatin1String(c.kind));
-        PlainHttpGetter impatientHttp(impatient());
+        CurlHttpGetter impatientHttp(impatient());
         MailChecker impatientChecker(state, settings, host, log, sound, impatientHttp);
         MailChecker& check = QLatin1String(c.kind) == "delay" ? impatientChecker : checker;
         for (bool validating : {false, true})
@@ -567,10 +570,18 @@ TEST_F(CheckTest, APushedServerNameIsTakenOnlyWhenItIsAHost)
     checker.CheckMail(QString(), QString(), false);
     EXPECT_TRUE(log.entries.isEmpty());
 
+    // From a plain answer, which anyone on the way can forge, a host of another domain is
+    // not taken (and logged when logging is on); the same host on another port is.
+    state.bLogErrors = QStringLiteral("True");
     server.control(QStringLiteral("/control/push"), {{"sServerName", "[::1]:8080"}});
     checker.CheckMail(QString(), QString(), false);
-    EXPECT_EQ(state.sServerName, QStringLiteral("[::1]:8080"));
-    EXPECT_EQ(settings.Get(QStringLiteral("SrvURL"), QString()), QStringLiteral("[::1]:8080"));
+    EXPECT_EQ(state.sServerName, server.host());
+    ASSERT_EQ(log.entries.size(), 1);
+    EXPECT_TRUE(log.entries.first().contains(QLatin1String("[::1]:8080")));
+    server.control(QStringLiteral("/control/push"), {{"sServerName", "127.0.0.1:8080"}});
+    checker.CheckMail(QString(), QString(), false);
+    EXPECT_EQ(state.sServerName, QStringLiteral("127.0.0.1:8080"));
+    EXPECT_EQ(settings.Get(QStringLiteral("SrvURL"), QString()), QStringLiteral("127.0.0.1:8080"));
 }
 
 TEST_F(CheckTest, EmptyPushesChangeNothing)

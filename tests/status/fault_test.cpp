@@ -2,7 +2,7 @@
 #include "core/check/MailChecker.h"
 #include "core/settings/GlobalVar.h"
 #include "core/settings/SettingsStore.h"
-#include "core/status/PlainHttpGetter.h"
+#include "core/status/CurlHttpGetter.h"
 #include "support/DevServer.h"
 #include "support/FakeSecretStore.h"
 #include "support/Recorders.h"
@@ -35,9 +35,9 @@ const QString kPassword = QStringLiteral("Zq7-secret pw");
 const QString kEncodedPassword = QStringLiteral("Zq7%2Dsecret+pw");
 constexpr int kTransferSeconds = 2;
 
-PlainHttpGetter::Limits shortLimits()
+CurlHttpGetter::Limits shortLimits()
 {
-    PlainHttpGetter::Limits limits;
+    CurlHttpGetter::Limits limits;
     limits.connectSeconds = 2;
     limits.transferSeconds = kTransferSeconds;
     return limits;
@@ -71,7 +71,7 @@ protected:
     TipHost host;
     RecordingEventLog log;
     CountingSound sound;
-    PlainHttpGetter http{shortLimits()};
+    CurlHttpGetter http{shortLimits()};
     MailChecker checker{state, settings, host, log, sound, http};
 };
 

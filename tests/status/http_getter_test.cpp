@@ -1,23 +1,14 @@
-#include "core/status/PlainHttpGetter.h"
-#include "support/CurlHttpGetter.h"
+#include "core/status/CurlHttpGetter.h"
 #include "support/DevServer.h"
 #include "support/RawAnswerServer.h"
+#include "support/ScopedEnv.h"
 
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <memory>
-#include <thread>
 
 // The notifier's HTTP client against real servers on 127.0.0.1: the emulator, and a listener
-// that answers with exact bytes and keeps the requests it got. Where libcurl can answer the
-// same case, it runs beside as the oracle: both must give the same outcome and reason.
+// that answers with exact bytes and keeps the requests it got.
 
 namespace
 {
@@ -27,32 +18,6 @@ using Outcome = HttpGetter::Result::Outcome;
 const QByteArray kStatusPath = "/webmail2/library/getMailInfo.asp?";
 // Unreserved characters percent-encoded, as the query encoding writes them: they must arrive so.
 const QByteArray kQuery = "EMAIL=jo%2Edoe%2Dx%5F1%40ex&PWD=p+w%26%E9%7E";
-
-// Sets (or, given a null value, removes) an environment variable for one scope.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const QByteArray& value) : m_name(name), m_saved(qgetenv(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (m_saved.isNull())
-            qunsetenv(m_name);
-        else
-            qputenv(m_name, m_saved);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* m_name;
-    QByteArray m_saved;
-};
 
 // No proxy from the machine running the tests.
 struct NoProxyFromOutside {
@@ -69,20 +34,14 @@ QByteArray withLength(const QByteArray& status, const QByteArray& body)
 const QByteArray kXml = "<?xml version=\"1.0\"?><mailinfo><a><iMailCount>1</iMailCount></a>"
                         "</mailinfo>";
 
-class BothClients : public ::testing::TestWithParam<const char*>
+class GetterTest : public ::testing::Test
 {
 protected:
-    bool isCurl() const { return QByteArray(GetParam()) == "curl"; }
     std::unique_ptr<HttpGetter> getter(int transferSeconds = 30)
     {
-        if (isCurl()) {
-            CurlHttpGetter::Limits limits;
-            limits.transferSeconds = transferSeconds;
-            return std::make_unique<CurlHttpGetter>(limits);
-        }
-        PlainHttpGetter::Limits limits;
+        CurlHttpGetter::Limits limits;
         limits.transferSeconds = transferSeconds;
-        return std::make_unique<PlainHttpGetter>(limits);
+        return std::make_unique<CurlHttpGetter>(limits);
     }
     QByteArray statusUrl(const QString& host) const
     {
@@ -93,7 +52,7 @@ protected:
     NoProxyFromOutside noProxy; // after the emulator, which names itself in no_proxy
 };
 
-TEST_P(BothClients, SendTheUrlsBytesAsGiven)
+TEST_F(GetterTest, SendTheUrlsBytesAsGiven)
 {
     const auto answer = getter()->get(statusUrl(server.host()));
     EXPECT_EQ(answer.outcome, Outcome::Ok) << answer.reason.toStdString();
@@ -102,7 +61,7 @@ TEST_P(BothClients, SendTheUrlsBytesAsGiven)
     EXPECT_EQ(server.requests().value(0).toLatin1(), kStatusPath + kQuery);
 }
 
-TEST_P(BothClients, NameEachWayTheEmulatorFails)
+TEST_F(GetterTest, NameEachWayTheEmulatorFails)
 {
     const struct {
         const char* kind;
@@ -137,7 +96,7 @@ TEST_P(BothClients, NameEachWayTheEmulatorFails)
 }
 
 // Answers no HTTP server library would send, byte for byte.
-TEST_P(BothClients, ReadAnswersByteForByte)
+TEST_F(GetterTest, ReadAnswersByteForByte)
 {
     const QByteArray atCap(HttpGetter::kMaxAnswerBytes, 'x');
     const struct {
@@ -145,9 +104,6 @@ TEST_P(BothClients, ReadAnswersByteForByte)
         QByteArray answer;
         Outcome outcome;
         const char* reason; // or the body, when Ok
-        // libcurl takes an HTTP/2 status line on a plain HTTP/1.1 connection; the notifier
-        // takes only HTTP/1.0 and HTTP/1.1, the versions it asks in.
-        bool curlToo = true;
     } cases[] = {
         {"length", withLength("200 OK", kXml), Outcome::Ok, kXml.constData()},
         {"bare LF lines", "HTTP/1.1 200 OK\nContent-Length: 5\n\nhello", Outcome::Ok, "hello"},
@@ -175,8 +131,6 @@ TEST_P(BothClients, ReadAnswersByteForByte)
         {"no status line", kXml, Outcome::Failed, "The server's answer is not valid HTTP"},
         {"unknown version", "HTTP/7 200 OK\r\nContent-Length: 0\r\n\r\n", Outcome::Failed,
          "The server's answer is not valid HTTP"},
-        {"version 2", "HTTP/2 200\r\nContent-Length: 0\r\n\r\n", Outcome::Failed,
-         "The server's answer is not valid HTTP", false},
         {"long header line",
          "HTTP/1.1 200 OK\r\nX-Padding: " + QByteArray(qsizetype(200) * 1024, 'a') + "\r\n" +
              withLength("200 OK", kXml).mid(17),
@@ -189,8 +143,6 @@ TEST_P(BothClients, ReadAnswersByteForByte)
          "The server redirected too many times"},
     };
     for (const auto& c : cases) {
-        if (isCurl() && !c.curlToo)
-            continue;
         SCOPED_TRACE(c.name);
         RawAnswerServer raw(c.answer);
         const auto answer = getter(5)->get(statusUrl(raw.host()));
@@ -204,7 +156,7 @@ TEST_P(BothClients, ReadAnswersByteForByte)
     }
 }
 
-TEST_P(BothClients, FollowAtMostThreeRedirects)
+TEST_F(GetterTest, FollowAtMostThreeRedirects)
 {
     server.control(QStringLiteral("/control/fault"), {{"kind", "redirect"}, {"hops", "3"}});
     auto answer = getter()->get(statusUrl(server.host()));
@@ -227,7 +179,7 @@ TEST_P(BothClients, FollowAtMostThreeRedirects)
         << requests[3].toStdString();
 }
 
-TEST_P(BothClients, FindAClosedPortOrAnUnknownHostUnreachable)
+TEST_F(GetterTest, FindAClosedPortOrAnUnknownHostUnreachable)
 {
     for (const QByteArray& host : {"127.0.0.1:" + QByteArray::number(closedLoopbackPort()),
                                    QByteArray("no-such-host.invalid")}) {
@@ -237,7 +189,7 @@ TEST_P(BothClients, FindAClosedPortOrAnUnknownHostUnreachable)
     }
 }
 
-TEST_P(BothClients, GoThroughTheEmulatorAsProxy)
+TEST_F(GetterTest, GoThroughTheEmulatorAsProxy)
 {
     ScopedEnv proxy("http_proxy", "http://" + server.host().toLatin1());
     const QByteArray named = "http://mail.ostrel.test" + kStatusPath + kQuery;
@@ -250,7 +202,7 @@ TEST_P(BothClients, GoThroughTheEmulatorAsProxy)
 // Whether a request goes through the proxy of the environment, as curl decides it: the proxy
 // is a listener that keeps what it gets; going direct reaches the emulator or, for a name that
 // does not exist, nothing.
-TEST_P(BothClients, SkipTheProxyForWhatNoProxyNames)
+TEST_F(GetterTest, SkipTheProxyForWhatNoProxyNames)
 {
     RawAnswerServer proxy(withLength("200 OK", "proxied"));
     const QByteArray port = QByteArray::number(server.port());
@@ -259,9 +211,6 @@ TEST_P(BothClients, SkipTheProxyForWhatNoProxyNames)
         const char* list;
         QByteArray host;
         bool proxied;
-        // libcurl 7.88 takes an entry with a port as a name that never matches; the notifier
-        // ignores the port, so a list written with ports still keeps the host off the proxy.
-        bool curlToo = true;
     } cases[] = {
         {"no_proxy", "", "127.0.0.1:" + port, true},
         {"no_proxy", "*", "127.0.0.1:" + port, false},
@@ -270,7 +219,6 @@ TEST_P(BothClients, SkipTheProxyForWhatNoProxyNames)
         {"no_proxy", "example.com 127.0.0.1", "127.0.0.1:" + port, false},
         {"NO_PROXY", "127.0.0.1", "127.0.0.1:" + port, false},
         {"no_proxy", "127.0.0.0/8", "127.0.0.1:" + port, false},
-        {"no_proxy", "[::1], 127.0.0.1:9", "127.0.0.1:" + port, false, false},
         {"no_proxy", "10.0.0.0/8", "127.0.0.1:" + port, true},
         {"no_proxy", "127.0.0.10", "127.0.0.1:" + port, true},
         {"no_proxy", "localhost", "127.0.0.1:" + port, true},
@@ -281,15 +229,12 @@ TEST_P(BothClients, SkipTheProxyForWhatNoProxyNames)
         {"no_proxy", "ostrel.test", "mail.ostrel.test", false},
         {"no_proxy", ".ostrel.test", "mail.ostrel.test", false},
         {"no_proxy", "mail.ostrel.test", "mail.ostrel.test", false},
-        {"no_proxy", "ostrel.test:8080", "mail.ostrel.test", false, false},
         {"no_proxy", "MAIL.ostrel.test.", "mail.ostrel.test", false},
         {"no_proxy", "trel.test", "mail.ostrel.test", true},
         {"no_proxy", "mail.ostrel.test.evil", "mail.ostrel.test", true},
         {"no_proxy", "other.test,", "mail.ostrel.test", true},
     };
     for (const auto& c : cases) {
-        if (isCurl() && !c.curlToo)
-            continue;
         SCOPED_TRACE(std::string(c.variable) + "=" + c.list + " for " + c.host.toStdString());
         ScopedEnv httpProxy("http_proxy", "http://" + proxy.host().toLatin1());
         ScopedEnv noProxyList(c.variable, c.list);
@@ -303,20 +248,18 @@ TEST_P(BothClients, SkipTheProxyForWhatNoProxyNames)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(CurlAndPlain, BothClients, ::testing::Values("curl", "plain"));
-
-// What only the notifier's own client promises.
-class PlainClient : public ::testing::Test
+// The exact bytes that go out.
+class RequestBytes : public ::testing::Test
 {
 protected:
     NoProxyFromOutside noProxy;
 };
 
-TEST_F(PlainClient, SendsARequestHeadOfItsOwn)
+TEST_F(RequestBytes, SendsARequestHeadOfItsOwn)
 {
     RawAnswerServer raw(withLength("200 OK", "hello"));
     const QByteArray host = raw.host().toLatin1();
-    EXPECT_EQ(PlainHttpGetter().get("http://" + host + kStatusPath + kQuery + "#part").body,
+    EXPECT_EQ(CurlHttpGetter().get("http://" + host + kStatusPath + kQuery + "#part").body,
               "hello");
     ASSERT_EQ(raw.requests().size(), 1);
     EXPECT_EQ(raw.requests().first(), "GET " + kStatusPath + kQuery +
@@ -330,7 +273,7 @@ TEST_F(PlainClient, SendsARequestHeadOfItsOwn)
                                           "Connection: close\r\n\r\n");
 }
 
-TEST_F(PlainClient, TakesTheProxyFromTheVariablesCurlReads)
+TEST_F(RequestBytes, TakesTheProxyFromTheVariablesCurlReads)
 {
     RawAnswerServer proxy(withLength("200 OK", "proxied"));
     const QByteArray proxyHost = proxy.host().toLatin1();
@@ -353,7 +296,7 @@ TEST_F(PlainClient, TakesTheProxyFromTheVariablesCurlReads)
         SCOPED_TRACE(std::string(c.variable) + "=" + c.value.toStdString());
         ScopedEnv variable(c.variable, c.value);
         const qsizetype before = proxy.requests().size();
-        const auto answer = PlainHttpGetter().get(url);
+        const auto answer = CurlHttpGetter().get(url);
         if (c.authorization == "none") {
             EXPECT_EQ(proxy.requests().size(), before);
             EXPECT_EQ(answer.outcome, Outcome::Unreachable);
@@ -363,78 +306,28 @@ TEST_F(PlainClient, TakesTheProxyFromTheVariablesCurlReads)
         ASSERT_EQ(proxy.requests().size(), before + 1);
         EXPECT_EQ(proxy.requests().last(), "GET " + url +
                                                " HTTP/1.1\r\n"
-                                               "Host: mail.ostrel.test:8080\r\n"
+                                               "Host: mail.ostrel.test:8080\r\n" +
+                                               c.authorization +
                                                "Accept: */*\r\n"
                                                "Cache-Control: no-cache\r\n"
-                                               "Pragma: no-cache\r\n" +
-                                               c.authorization + "Connection: close\r\n\r\n");
+                                               "Pragma: no-cache\r\n"
+                                               "Connection: close\r\n\r\n");
     }
-
-    // A proxy it cannot speak to is said so, and the server is not asked behind its back.
-    ScopedEnv socks("http_proxy", "socks5://" + proxyHost);
-    const auto answer = PlainHttpGetter().get(url);
-    EXPECT_EQ(answer.outcome, Outcome::Failed);
-    EXPECT_EQ(answer.reason, "The proxy set in the environment is not an HTTP proxy");
 }
 
-TEST_F(PlainClient, RefusesAddressesThatWouldBendTheRequest)
+TEST_F(RequestBytes, RefusesAddressesThatWouldBendTheRequest)
 {
     RawAnswerServer raw(withLength("200 OK", "hello"));
     const QByteArray host = raw.host().toLatin1();
     for (const QByteArray& url :
          {"http://" + host + "/a b", "http://" + host + "/a\r\nX-Evil: 1", "http://" + host + ":",
-          "http://" + host + "0", QByteArray("http:///path"), "https://" + host + "/"}) {
+          "http://" + host + "0", QByteArray("http:///path")}) {
         SCOPED_TRACE(url.toStdString());
-        const auto answer = PlainHttpGetter().get(url);
+        const auto answer = CurlHttpGetter().get(url);
         EXPECT_EQ(answer.outcome, Outcome::Unreachable);
         EXPECT_EQ(answer.reason, "Unable to connect to server");
     }
     EXPECT_TRUE(raw.requests().isEmpty());
-
-    // A redirect to an address it cannot fetch, such as https, ends there.
-    RawAnswerServer toTls("HTTP/1.1 302 Found\r\nLocation: https://" + host + "/\r\n\r\n");
-    const auto answer = PlainHttpGetter().get("http://" + toTls.host().toLatin1() + "/");
-    EXPECT_EQ(answer.reason, "The server redirected to an unsupported address");
-    EXPECT_TRUE(raw.requests().isEmpty());
-}
-
-// A name server that does not answer must not hold the check past its connect bound.
-TEST_F(PlainClient, GivesUpOnASlowNameLookupAtTheConnectBound)
-{
-    auto finished = std::make_shared<std::atomic<bool>>(false);
-    auto asked = std::make_shared<std::atomic<int>>(0);
-    auto slowLookup = [finished, asked](const char* host, const char* port, const addrinfo* hints,
-                                        addrinfo** found) {
-        ++*asked;
-        std::this_thread::sleep_for(std::chrono::seconds(3));
-        const int error = getaddrinfo(host, port, hints, found);
-        *finished = true;
-        return error;
-    };
-    PlainHttpGetter::Limits limits;
-    limits.connectSeconds = 1;
-    PlainHttpGetter getter(limits, slowLookup);
-
-    QElapsedTimer timer;
-    timer.start();
-    const auto answer = getter.get("http://localhost" + kStatusPath + kQuery);
-    const qint64 ms = timer.elapsed();
-    EXPECT_EQ(answer.outcome, Outcome::TimedOut);
-    EXPECT_EQ(answer.reason, "Connection timed out after 1 s");
-    EXPECT_GE(ms, 900);
-    EXPECT_LT(ms, 2500);
-    EXPECT_EQ(*asked, 1);
-
-    // An address needs no lookup at all.
-    RawAnswerServer raw(withLength("200 OK", "hello"));
-    EXPECT_EQ(getter.get("http://" + raw.host().toLatin1() + "/").body, "hello");
-    EXPECT_EQ(*asked, 1);
-
-    // The abandoned lookup ends on its own and frees what it found (the leak check sees it).
-    for (int i = 0; i < 100 && !*finished; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(*finished);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
 } // namespace

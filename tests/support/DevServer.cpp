@@ -60,6 +60,17 @@ DevServer::DevServer(const QStringList& extraArguments)
         throw std::runtime_error("ostrel-devserver said: " + line.toStdString());
     m_host = line.mid(prefix.size());
     m_port = m_host.section(QLatin1Char(':'), 1).toInt();
+    if (extraArguments.contains(QStringLiteral("--tls-cert"))) {
+        while (!m_process.canReadLine()) {
+            if (!m_process.waitForReadyRead(10000))
+                throw std::runtime_error("ostrel-devserver named no TLS port");
+        }
+        const QString tlsLine = QString::fromUtf8(m_process.readLine()).trimmed();
+        const QString tlsPrefix = QStringLiteral("ostrel-devserver listening for TLS on ");
+        if (!tlsLine.startsWith(tlsPrefix))
+            throw std::runtime_error("ostrel-devserver said: " + tlsLine.toStdString());
+        m_tlsHost = tlsLine.mid(tlsPrefix.size());
+    }
 
     // A proxy of the machine's must not stand between a test and its local server.
     for (const char* name : {"no_proxy", "NO_PROXY"}) {
@@ -67,6 +78,20 @@ DevServer::DevServer(const QStringList& extraArguments)
         if (!hosts.split(',').contains("127.0.0.1"))
             qputenv(name, hosts.isEmpty() ? QByteArray("127.0.0.1") : hosts + ",127.0.0.1");
     }
+}
+
+QStringList DevServer::tlsArguments(const QString& certificate)
+{
+    const QString dir = qEnvironmentVariable("OSTREL_TEST_TLS");
+    if (dir.isEmpty())
+        throw std::runtime_error("OSTREL_TEST_TLS is not set");
+    return {QStringLiteral("--tls-cert"), dir + QLatin1Char('/') + certificate + ".pem",
+            QStringLiteral("--tls-key"), dir + QStringLiteral("/server.key")};
+}
+
+QByteArray DevServer::testCa()
+{
+    return qgetenv("OSTREL_TEST_TLS") + "/ca.pem";
 }
 
 DevServer::~DevServer()

@@ -20,6 +20,16 @@ public:
     // "127.0.0.1:PORT", as GlobalVar::sServerName holds it.
     QString host() const { return m_host; }
     int port() const { return m_port; }
+    // The TLS listener's "127.0.0.1:PORT" when started with tlsArguments(), else empty. It
+    // serves the same pages from the same state.
+    QString tlsHost() const { return m_tlsHost; }
+
+    // The arguments for a TLS listener with one of the test certificates ($OSTREL_TEST_TLS):
+    // "server" (127.0.0.1 and localhost, signed by the test CA), "expired", "wronghost" (for
+    // another host) or "selfsigned".
+    static QStringList tlsArguments(const QString& certificate = QStringLiteral("server"));
+    // The test CA, for SSL_CERT_FILE.
+    static QByteArray testCa();
 
     // POSTs the parameters as a form to a control path such as "/control/mail"; a refusal
     // fails the running test.
@@ -32,5 +42,6 @@ public:
 private:
     QProcess m_process;
     QString m_host;
+    QString m_tlsHost;
     int m_port = 0;
 };

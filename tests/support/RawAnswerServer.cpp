@@ -1,5 +1,7 @@
 #include "support/RawAnswerServer.h"
 
+#include <cctype>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -43,7 +45,8 @@ void RawAnswerServer::serve()
         const int connection = accept(m_listener, nullptr, nullptr);
         if (connection < 0)
             return;
-        // Read the request up to its blank line, then answer and close.
+        // Read the request up to its blank line, then answer and close. What does not start
+        // as a request (a TLS handshake) is answered at once, as a plain server does.
         QByteArray request;
         char buffer[4096];
         while (!request.contains("\r\n\r\n")) {
@@ -51,6 +54,8 @@ void RawAnswerServer::serve()
             if (got <= 0)
                 break;
             request.append(buffer, qsizetype(got));
+            if (!std::isalpha(static_cast<unsigned char>(request.front())))
+                break;
         }
         {
             const std::lock_guard lock(m_mutex);

@@ -36,6 +36,7 @@ public:
         RedirectFile,
         RedirectFtp,
         RedirectHost,
+        RedirectPlain,
         Hostile,
     };
 

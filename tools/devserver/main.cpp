@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <thread>
 
 namespace
@@ -327,6 +328,10 @@ void serveStatus(MailboxState& state, const httplib::Request& req, httplib::Resp
         // Another host: a name that resolves nowhere, so following it cannot reach anyone.
         res.set_redirect("http://ostrel-redirect.invalid" + req.target, 302);
         return;
+    case MailboxState::Fault::RedirectPlain:
+        // The same host and port in plain http: from the secure listener, a downgrade.
+        res.set_redirect("http://" + req.get_header_value("Host") + req.target, 302);
+        return;
     case MailboxState::Fault::Hostile:
         res.set_content(hostileAnswer(amount), "text/xml");
         return;
@@ -415,6 +420,7 @@ void setupControl(httplib::Server& server, MailboxState& state)
             {"redirect-file", MailboxState::Fault::RedirectFile},
             {"redirect-ftp", MailboxState::Fault::RedirectFtp},
             {"redirect-host", MailboxState::Fault::RedirectHost},
+            {"redirect-http", MailboxState::Fault::RedirectPlain},
             {"hostile", MailboxState::Fault::Hostile},
         };
         using Fault = MailboxState::Fault;
@@ -458,7 +464,10 @@ void setupControl(httplib::Server& server, MailboxState& state)
 
 int usage(const char* program)
 {
-    std::fprintf(stderr, "usage: %s [--port N] [--account EMAIL:PASSWORD]... [--demo]\n", program);
+    std::fprintf(stderr,
+                 "usage: %s [--port N] [--account EMAIL:PASSWORD]... [--demo]\n"
+                 "       [--tls-cert FILE --tls-key FILE [--tls-port N]]\n",
+                 program);
     return 2;
 }
 
@@ -468,6 +477,9 @@ int main(int argc, char** argv)
 {
     MailboxState state;
     int port = 0;
+    int tlsPort = 0;
+    std::string tlsCert;
+    std::string tlsKey;
     bool demo = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -479,6 +491,12 @@ int main(int argc, char** argv)
             if (colon == std::string::npos)
                 return usage(argv[0]);
             state.addStartAccount(account.substr(0, colon), account.substr(colon + 1));
+        } else if (arg == "--tls-port" && i + 1 < argc) {
+            tlsPort = std::atoi(argv[++i]);
+        } else if (arg == "--tls-cert" && i + 1 < argc) {
+            tlsCert = argv[++i];
+        } else if (arg == "--tls-key" && i + 1 < argc) {
+            tlsKey = argv[++i];
         } else if (arg == "--demo") {
             demo = true;
         } else {
@@ -486,25 +504,47 @@ int main(int argc, char** argv)
         }
     }
 
-    httplib::Server server;
-    server.Get(kStatusPage, [&](const httplib::Request& req, httplib::Response& res) {
-        serveStatus(state, req, res);
-    });
-    server.Get(kLaunchPage, [&](const httplib::Request& req, httplib::Response& res) {
-        serveLaunch(state, req, res);
-    });
-    setupControl(server, state);
+    if (tlsCert.empty() != tlsKey.empty())
+        return usage(argv[0]);
 
+    // The same pages and the same state in plain and, when given a certificate, over TLS.
+    auto setup = [&state](httplib::Server& server) {
+        server.Get(kStatusPage, [&](const httplib::Request& req, httplib::Response& res) {
+            serveStatus(state, req, res);
+        });
+        server.Get(kLaunchPage, [&](const httplib::Request& req, httplib::Response& res) {
+            serveLaunch(state, req, res);
+        });
+        setupControl(server, state);
+    };
     const char* host = "127.0.0.1";
-    if (port == 0) {
-        port = server.bind_to_any_port(host);
-        if (port < 0) {
-            std::fprintf(stderr, "cannot bind to %s\n", host);
+    auto bind = [host](httplib::Server& server, int* boundPort) {
+        if (*boundPort == 0) {
+            *boundPort = server.bind_to_any_port(host);
+            if (*boundPort > 0)
+                return true;
+        } else if (server.bind_to_port(host, *boundPort)) {
+            return true;
+        }
+        std::fprintf(stderr, "cannot bind to %s:%d\n", host, *boundPort);
+        return false;
+    };
+
+    httplib::Server server;
+    setup(server);
+    if (!bind(server, &port))
+        return 1;
+    std::unique_ptr<httplib::SSLServer> tlsServer;
+    if (!tlsCert.empty()) {
+        tlsServer = std::make_unique<httplib::SSLServer>(tlsCert.c_str(), tlsKey.c_str());
+        if (!tlsServer->is_valid()) {
+            std::fprintf(stderr, "cannot use the certificate %s with the key %s\n", tlsCert.c_str(),
+                         tlsKey.c_str());
             return 1;
         }
-    } else if (!server.bind_to_port(host, port)) {
-        std::fprintf(stderr, "cannot bind to %s:%d\n", host, port);
-        return 1;
+        setup(*tlsServer);
+        if (!bind(*tlsServer, &tlsPort))
+            return 1;
     }
 
     if (demo) {
@@ -519,6 +559,10 @@ int main(int argc, char** argv)
     }
 
     std::printf("ostrel-devserver listening on %s:%d\n", host, port);
+    if (tlsServer) {
+        std::printf("ostrel-devserver listening for TLS on %s:%d\n", host, tlsPort);
+        std::thread([&tlsServer] { tlsServer->listen_after_bind(); }).detach();
+    }
     std::fflush(stdout);
     return server.listen_after_bind() ? 0 : 1;
 }

@@ -61,23 +61,29 @@ LoadError transferFailure(const HttpGetter::Result& result)
 
 MailChecker::MailChecker(GlobalVar& state, SettingsStore& settings, CheckHost& host, EventLog& log,
                          NewMailSound& sound, HttpGetter& http)
-    : m_state(state), m_settings(settings), m_host(host), m_log(log), m_sound(sound), m_http(http)
+    : m_state(state), m_settings(settings), m_host(host), m_log(log), m_sound(sound), m_http(http),
+      m_secureHosts(settings)
 {
 }
 
-QString MailChecker::requestUrl(const QString& email, const QString& password,
-                                bool validating) const
+QString MailChecker::requestUrl(const QString& email, const QString& password, bool validating,
+                                bool secure) const
 {
     const QString& address = email.isEmpty() ? m_state.sUserName : email;
     const QString& secret = password.isEmpty() ? m_state.sPassword : password;
-    return QStringLiteral("http://") + m_state.sServerName + QLatin1String(kStatusPage) +
+    return (secure ? QStringLiteral("https://") : QStringLiteral("http://")) + m_state.sServerName +
+           QLatin1String(kStatusPage) +
            (validating ? QStringLiteral("VALIDATE=1&EMAIL=") : QStringLiteral("EMAIL=")) +
            UrlEncode(address) + QLatin1String(kPasswordKey) + UrlEncode(secret);
 }
 
 bool MailChecker::CheckMail(const QString& email, const QString& password, bool validating)
 {
-    QString url = requestUrl(email, password, validating);
+    using Outcome = HttpGetter::Result::Outcome;
+    const QString server = m_state.sServerName;
+    // A host that once spoke TLS is never sent the password in plain, whatever happens now.
+    const bool knownSecure = m_secureHosts.knows(server);
+    QString url = requestUrl(email, password, validating, true);
     QByteArray request = url.toUtf8();
     // Both hold the password: cleared once the check is done with them.
     const auto clearUrl = qScopeGuard([&url, &request] {
@@ -90,10 +96,25 @@ bool MailChecker::CheckMail(const QString& email, const QString& password, bool 
     StatusDocument document;
     BusyWait::run([&] {
         answer = m_http.get(request);
-        if (answer.outcome == HttpGetter::Result::Outcome::Ok)
+        if (answer.tlsAbsent && !knownSecure) {
+            request.fill('\0');
+            url.fill(QChar());
+            url = requestUrl(email, password, validating, false);
+            request = url.toUtf8();
+            answer = m_http.get(request);
+        }
+        if (answer.outcome == Outcome::Ok)
             document.loadXml(answer.body);
     });
-    if (answer.outcome != HttpGetter::Result::Outcome::Ok) {
+    const bool plainAsked = url.startsWith(QLatin1String("http://"));
+    const bool answered =
+        answer.outcome != Outcome::Unreachable && answer.outcome != Outcome::TimedOut;
+    m_lastConnection = answer.encrypted         ? Connection::Encrypted
+                       : plainAsked && answered ? Connection::Plain
+                                                : Connection::None;
+    if (answer.encrypted && !knownSecure && !m_secureHosts.remember(server))
+        logIfOn(m_settings.saveFailure());
+    if (answer.outcome != Outcome::Ok) {
         reportFailure(transferFailure(answer), url, QString());
         return true;
     }
@@ -101,7 +122,7 @@ bool MailChecker::CheckMail(const QString& email, const QString& password, bool 
         reportFailure(document.parseError(), url, document.xml());
         return true;
     }
-    return takeOutcome(document.documentElement(), validating);
+    return takeOutcome(document.documentElement(), validating, answer.encrypted);
 }
 
 QString MailChecker::maskPassword(const QString& url)
@@ -193,14 +214,14 @@ void MailChecker::reportFailure(const LoadError& error, const QString& url, cons
     m_host.setTrayToolTip(QStringLiteral("XML Error: ") + error.reason);
 }
 
-bool MailChecker::takeOutcome(const QDomElement& root, bool validating)
+bool MailChecker::takeOutcome(const QDomElement& root, bool validating, bool encrypted)
 {
     if (!root.hasChildNodes()) {
         m_host.setTrayToolTip(kNoNewMessages);
         m_host.setTrayIcon(TrayPicture::NoNewMail);
         return true;
     }
-    if (!adoptPushedSettings(root))
+    if (!adoptPushedSettings(root, encrypted))
         return true;
     if (validating) {
         // A verdict that is no flag word or number refuses the account.
@@ -283,12 +304,22 @@ void MailChecker::savePushed(const SettingsKey& key, const QString& value)
         logIfOn(m_settings.saveFailure());
 }
 
-bool MailChecker::adoptPushedSettings(const QDomElement& root)
+bool MailChecker::adoptPushedSettings(const QDomElement& root, bool encrypted)
 {
     const QString server = GetNodeValue(root, 0, QStringLiteral("sServerName"));
-    if (isServerName(server)) {
+    // A plain answer can be forged by anyone on the way, and the name would take the password
+    // elsewhere for good: from one, only a host of the current one's domain is taken.
+    const bool trusted = encrypted || SecureHosts::sameDomain(m_state.sServerName, server);
+    if (isServerName(server) && trusted) {
+        // A host named over TLS is held to it from the start: no downgrade by a new name.
+        if (encrypted && !m_secureHosts.remember(server))
+            logIfOn(m_settings.saveFailure());
         savePushed(SettingsKeys::ServerName, server);
         m_state.sServerName = server;
+    } else if (isServerName(server)) {
+        logIfOn(QStringLiteral("A server name sent without a secure connection names another "
+                               "domain, which was ignored: ") +
+                maskSecret(server.left(kMaxSrcText), requestUrl(QString(), QString(), false)));
     } else if (!server.isEmpty()) {
         logIfOn(QStringLiteral("The server named a server that is no host name, which was "
                                "ignored: ") +

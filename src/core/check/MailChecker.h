@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/check/SecureHosts.h"
+
 #include <QDomElement>
 #include <QString>
 
@@ -26,12 +28,20 @@ public:
     MailChecker(GlobalVar& state, SettingsStore& settings, CheckHost& host, EventLog& log,
                 NewMailSound& sound, HttpGetter& http);
 
+    // How the last check's answer came: over a verified secure connection, in plain because the
+    // server offers no TLS, or not at all.
+    enum class Connection { None, Encrypted, Plain };
+
     // An empty address or password stands for the stored one. Returns true after every load,
     // except that a validating check returns the server's verdict on the account.
+    // The server is asked over TLS first; in plain only when nothing there speaks TLS and it
+    // never answered over TLS before.
     bool CheckMail(const QString& email, const QString& password, bool validating);
+    Connection lastConnection() const { return m_lastConnection; }
 
-    // The status page's URL for an account, as sent.
-    QString requestUrl(const QString& email, const QString& password, bool validating) const;
+    // The status page's URL for an account, as first sent (https://), or as sent in plain.
+    QString requestUrl(const QString& email, const QString& password, bool validating,
+                       bool secure = true) const;
     // The ten CRLF-ended lines logged for a failed check.
     static QString errorReport(const LoadError& error, const QString& url, const QString& xml);
     // The URL with everything after "&PWD=" masked.
@@ -48,9 +58,10 @@ private:
     void logIfOn(const QString& entry);
     void savePushed(const SettingsKey& key, const QString& value);
     void reportFailure(const LoadError& error, const QString& url, const QString& xml);
-    bool takeOutcome(const QDomElement& root, bool validating);
-    // Saves and adopts the settings the server pushed; false when it ordered a shutdown.
-    bool adoptPushedSettings(const QDomElement& root);
+    bool takeOutcome(const QDomElement& root, bool validating, bool encrypted);
+    // Saves and adopts the settings the server pushed; false when it ordered a shutdown. A
+    // server name from a plain answer is taken only within the current one's domain.
+    bool adoptPushedSettings(const QDomElement& root, bool encrypted);
     void announceIfNew(const QDomElement& root);
 
     GlobalVar& m_state;
@@ -59,4 +70,6 @@ private:
     EventLog& m_log;
     NewMailSound& m_sound;
     HttpGetter& m_http;
+    SecureHosts m_secureHosts;
+    Connection m_lastConnection = Connection::None;
 };

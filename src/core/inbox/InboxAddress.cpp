@@ -3,9 +3,9 @@
 #include "core/inbox/FizzleGenerator.h"
 #include "core/text/UrlEncode.h"
 
-QString inboxAddress(const QString& serverName, const QString& userName, float fizzle)
+QString inboxAddress(const QString& serverName, const QString& userName, float fizzle, bool secure)
 {
-    return QStringLiteral("http://") + serverName +
+    return (secure ? QStringLiteral("https://") : QStringLiteral("http://")) + serverName +
            QStringLiteral("/webmail2/launchapp.asp?EMAIL=") + UrlEncode(userName) +
            QStringLiteral("&fizzle=") + FizzleGenerator::text(fizzle);
 }

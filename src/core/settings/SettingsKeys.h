@@ -42,4 +42,8 @@ inline constexpr SettingsKey PushedMinCheckTime{"MinCheckTime", nullptr, Setting
 inline constexpr SettingsKey LogErrors{"bLogErrors", "1", SettingsKey::Form::Flag};
 inline constexpr SettingsKey PushedLogErrors{"LogErrors", nullptr, SettingsKey::Form::Text};
 
+// The hosts that once answered over TLS with a valid certificate, blank-separated, lower case,
+// without ports: they are never again sent the password in plain.
+inline constexpr SettingsKey TlsHosts{"TLSHosts", "", SettingsKey::Form::Text};
+
 } // namespace SettingsKeys

@@ -18,13 +18,20 @@ public:
             TimedOut,
             HttpError, // any other status outside 2xx; status holds it
             TooLarge,  // the answer passed the size cap
-            Failed,    // any other transfer failure
+            Failed,    // any other transfer failure, a secure connection's among them
         };
         Outcome outcome = Outcome::Failed;
         long status = 0;
         QByteArray body;
         // Why it failed, for a person; never holds the URL.
         QString reason;
+        // An https:// address only: the server took a secure connection whose certificate
+        // verified, whatever came after.
+        bool encrypted = false;
+        // An https:// address only: nothing there speaks TLS (the connection was refused or
+        // never taken, or the other end answered in something that is not TLS). Never set for
+        // a certificate that does not verify.
+        bool tlsAbsent = false;
     };
 
     virtual ~HttpGetter() = default;

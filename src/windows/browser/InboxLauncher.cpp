@@ -1,19 +1,22 @@
 #include "windows/browser/InboxLauncher.h"
 
+#include "core/check/SecureHosts.h"
 #include "core/inbox/InboxAddress.h"
 #include "core/settings/GlobalVar.h"
 #include "desktop/browser/BrowserStarter.h"
 
 #include <QMessageBox>
 
-InboxLauncher::InboxLauncher(const GlobalVar& state, BrowserStarter& browser, QWidget* owner)
-    : m_state(state), m_owner(owner), m_browser(browser)
+InboxLauncher::InboxLauncher(const GlobalVar& state, BrowserStarter& browser, QWidget* owner,
+                             SettingsStore* settings)
+    : m_state(state), m_owner(owner), m_browser(browser), m_settings(settings)
 {
 }
 
 void InboxLauncher::OpenInbox()
 {
-    OpenInBrowser(inboxAddress(m_state.sServerName, m_state.sUserName, m_fizzle.next()));
+    const bool secure = m_settings && SecureHosts(*m_settings).knows(m_state.sServerName);
+    OpenInBrowser(inboxAddress(m_state.sServerName, m_state.sUserName, m_fizzle.next(), secure));
 }
 
 void InboxLauncher::OpenInBrowser(const QString& url)

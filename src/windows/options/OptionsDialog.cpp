@@ -239,6 +239,14 @@ void OptionsDialog::buildControls()
     m_keyringNote->setGeometry(Twips::toPixels(3390, 900, 1785, 990));
     m_keyringNote->hide();
 
+    // At the foot of the frame, once an account was validated: whether its check went
+    // encrypted. Sized to its text when shown.
+    m_connection = new QLabel(m_preferences);
+    m_connection->setObjectName(QStringLiteral("lblConnection"));
+    m_connection->setWordWrap(true);
+    m_connection->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_connection->hide();
+
     connect(m_email, &QLineEdit::textChanged, this, [this] { m_apply->setEnabled(true); });
     connect(m_password, &QLineEdit::textChanged, this, [this] { m_apply->setEnabled(true); });
     connect(m_password, &QLineEdit::textEdited, this, [this] { m_passwordEdited = true; });
@@ -364,6 +372,7 @@ void OptionsDialog::apply()
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     const bool accepted = m_checker.CheckMail(email, password, true);
     QGuiApplication::restoreOverrideCursor();
+    showConnection(m_checker.lastConnection());
     if (!accepted) {
         showMessage(kRefusedPrompt, kRefusedTitle);
         if (TextReading::flag(m_state.bLogErrors).value_or(false))
@@ -373,6 +382,29 @@ void OptionsDialog::apply()
     }
 
     storeAccount();
+}
+
+void OptionsDialog::showConnection(MailChecker::Connection connection)
+{
+    switch (connection) {
+    case MailChecker::Connection::Encrypted:
+        m_connection->setText(QStringLiteral("Connection: encrypted"));
+        break;
+    case MailChecker::Connection::Plain:
+        m_connection->setText(
+            QStringLiteral("Connection: not encrypted: the server does not offer HTTPS"));
+        break;
+    case MailChecker::Connection::None:
+        m_connection->hide();
+        return;
+    }
+    // As many lines as the frame's width needs, their foot on the frame's.
+    const QRect area = m_preferences->contentsRect();
+    const int left = Twips::toPixelsX(210);
+    const int width = area.right() - left - left / 2;
+    const int height = m_connection->heightForWidth(width);
+    m_connection->setGeometry(left, area.bottom() - height - left / 4, width, height);
+    m_connection->show();
 }
 
 void OptionsDialog::storeAccount()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/check/MailChecker.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -14,7 +16,6 @@ class QTabBar;
 
 struct GlobalVar;
 class SettingsStore;
-class MailChecker;
 class EventLog;
 
 // The account and the notification preferences. Nothing typed here takes effect until the
@@ -40,6 +41,7 @@ private:
     void placePages();
     void keyDown(int key, Qt::KeyboardModifiers modifiers);
     void apply();
+    void showConnection(MailChecker::Connection connection);
     void ok();
     void storeAccount();
     // After the keyring refused a new password: drops a clear password from the file and,
@@ -75,4 +77,5 @@ private:
     QPushButton* m_apply = nullptr;
     QLabel* m_version = nullptr;
     QLabel* m_keyringNote = nullptr;
+    QLabel* m_connection = nullptr; // whether the validated account's check was encrypted
 };

@@ -99,7 +99,8 @@ void Notifier::ensureLoaded()
                             [this] {
                                 exitProgram();
                             }});
-    m_inbox = std::make_unique<InboxLauncher>(m_services.state, m_services.browser, m_window.get());
+    m_inbox = std::make_unique<InboxLauncher>(m_services.state, m_services.browser, m_window.get(),
+                                              &m_services.settings);
     m_tray.create(m_window->client());
     loadPreferences(m_services.state, m_services.settings, m_tray, *m_window, m_scheduler);
     if (!m_services.state.sUserName.isEmpty())

@@ -1,4 +1,6 @@
-#include "support/CurlHttpGetter.h"
+#include "core/status/CurlHttpGetter.h"
+
+#include <QList>
 
 #include <curl/curl.h>
 
@@ -8,6 +10,7 @@ namespace
 const QString kNotHttp = QStringLiteral("The server's answer is not valid HTTP");
 const QString kHeaderTooLong =
     QStringLiteral("The server's answer has a header line too long to read");
+const QString kSecureFailed = QStringLiteral("The server's secure connection failed: ");
 
 struct Download {
     QByteArray body;
@@ -29,13 +32,43 @@ size_t collect(char* data, size_t size, size_t count, void* target)
 
 // What the transfer got to before it failed, for telling failures apart.
 struct TransferFacts {
-    long redirects = 0; // redirects followed
-    long status = 0;    // the status of the last answer; 0 when no status line was read
+    long redirects = 0;   // redirects followed
+    long status = 0;      // the status of the last answer; 0 when no status line was read
+    long proxyStatus = 0; // the proxy's answer to CONNECT; 0 when none was asked
+    QString detail;       // libcurl's own words on a TLS failure
 };
 
-// Our own words: libcurl's error buffer may quote the URL, and with it the password.
+bool isTlsFailure(CURLcode code)
+{
+    switch (code) {
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_USE_SSL_FAILED:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Our own words: libcurl's error buffer may quote the URL, and with it the password. Only a TLS
+// failure's detail is quoted, and it names at most the host.
 QString transferFailure(CURLcode code, const TransferFacts& facts)
 {
+    if (facts.proxyStatus != 0 && (facts.proxyStatus < 200 || facts.proxyStatus >= 300))
+        return QStringLiteral("The proxy refused to connect to the server (HTTP status %1)")
+            .arg(facts.proxyStatus);
+    if (isTlsFailure(code))
+        return kSecureFailed + (facts.detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code))
+                                                       : facts.detail);
     switch (code) {
     case CURLE_GOT_NOTHING:
         return QStringLiteral("The server closed the connection without an answer");
@@ -70,11 +103,40 @@ QString transferFailure(CURLcode code, const TransferFacts& facts)
         .arg(QString::fromUtf8(curl_easy_strerror(code)));
 }
 
+// libcurl's error text for a TLS failure, unless it quotes any of the URL's path or query.
+QString tlsDetail(const char* buffer, const QByteArray& url)
+{
+    QByteArray text = QByteArray(buffer).trimmed();
+    const qsizetype schemeEnd = url.indexOf("://");
+    const qsizetype pathAt = url.indexOf('/', schemeEnd < 0 ? 0 : schemeEnd + 3);
+    const QByteArray pathAndQuery = pathAt < 0 ? QByteArray() : url.mid(pathAt);
+    for (const QByteArray& part : pathAndQuery.split('&'))
+        if (part.size() > 1 && text.contains(part))
+            return {};
+    return QString::fromUtf8(text);
+}
+
+void setTrustStore(CURL* curl)
+{
+    // As OpenSSL programs and curl take them: another trust store in place of the system's.
+    const QByteArray file = qgetenv("SSL_CERT_FILE");
+    const QByteArray dir = qgetenv("SSL_CERT_DIR");
+    if (file.isEmpty() && dir.isEmpty())
+        return;
+    curl_easy_setopt(curl, CURLOPT_CAINFO, file.isEmpty() ? nullptr : file.constData());
+    curl_easy_setopt(curl, CURLOPT_CAPATH, dir.isEmpty() ? nullptr : dir.constData());
+}
+
 } // namespace
 
 CurlHttpGetter::CurlHttpGetter() : CurlHttpGetter(Limits{}) {}
 
-CurlHttpGetter::CurlHttpGetter(const Limits& limits) : m_limits(limits) {}
+CurlHttpGetter::CurlHttpGetter(const Limits& limits) : m_limits(limits)
+{
+    // Once, on the thread that builds the getter, before any transfer runs on another.
+    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+    Q_UNUSED(initialised);
+}
 
 HttpGetter::Result CurlHttpGetter::get(const QByteArray& url)
 {
@@ -84,6 +146,7 @@ HttpGetter::Result CurlHttpGetter::get(const QByteArray& url)
         result.reason = QStringLiteral("The HTTP client could not start");
         return result;
     }
+    const bool secure = url.left(8).toLower() == "https://";
 
     Download download;
     download.maxBytes = m_limits.maxBytes;
@@ -91,17 +154,26 @@ HttpGetter::Result CurlHttpGetter::get(const QByteArray& url)
     // Ask caches on the way for a fresh answer: the count changes all the time.
     headers = curl_slist_append(headers, "Cache-Control: no-cache");
     headers = curl_slist_append(headers, "Pragma: no-cache");
+    // One request a connection; and no keep-alive asked of a proxy either.
+    headers = curl_slist_append(headers, "Connection: close");
+    headers = curl_slist_append(headers, "Proxy-Connection:");
+    char errorText[CURL_ERROR_SIZE] = {};
 
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // Once secure, always: a redirect never leads to plain http.
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, long(m_limits.maxRedirects));
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(m_limits.connectSeconds));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(m_limits.transferSeconds));
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(m_limits.maxBytes));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    setTrustStore(curl);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &download);
@@ -110,11 +182,30 @@ HttpGetter::Result CurlHttpGetter::get(const QByteArray& url)
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
     curl_off_t connectedAt = 0;
     curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connectedAt);
+    curl_off_t handshakeDoneAt = 0;
+    curl_easy_getinfo(curl, CURLINFO_APPCONNECT_TIME_T, &handshakeDoneAt);
     TransferFacts facts;
     facts.status = result.status;
     curl_easy_getinfo(curl, CURLINFO_REDIRECT_COUNT, &facts.redirects);
+    curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &facts.proxyStatus);
+    if (isTlsFailure(code))
+        facts.detail = tlsDetail(errorText, url);
     curl_easy_cleanup(curl);
     curl_slist_free_all(headers);
+
+    if (secure) {
+        // The handshake ends only once the certificate verified.
+        result.encrypted = handshakeDoneAt > 0;
+        // No connection (refused, the name unknown, or no answer to the connection at all, as
+        // where a firewall drops the port), or an answer that is no TLS. A certificate that
+        // does not verify is TLS spoken; a proxy's refusal says nothing of the server.
+        const bool noConnection = code == CURLE_COULDNT_CONNECT ||
+                                  code == CURLE_COULDNT_RESOLVE_HOST ||
+                                  (code == CURLE_OPERATION_TIMEDOUT && connectedAt == 0);
+        const bool notTls = code == CURLE_SSL_CONNECT_ERROR;
+        result.tlsAbsent = !result.encrypted && facts.redirects == 0 && facts.proxyStatus == 0 &&
+                           (noConnection || notTls);
+    }
 
     using Outcome = Result::Outcome;
     if (download.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
@@ -129,8 +220,13 @@ HttpGetter::Result CurlHttpGetter::get(const QByteArray& url)
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_CONNECT:
     case CURLE_URL_MALFORMAT:
-        result.outcome = Outcome::Unreachable;
-        result.reason = QStringLiteral("Unable to connect to server");
+        if (facts.proxyStatus == 0) {
+            result.outcome = Outcome::Unreachable;
+            result.reason = QStringLiteral("Unable to connect to server");
+            return result;
+        }
+        result.outcome = Outcome::Failed;
+        result.reason = transferFailure(code, facts);
         return result;
     case CURLE_OPERATION_TIMEDOUT:
         result.outcome = Outcome::TimedOut;

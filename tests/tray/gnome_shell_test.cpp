@@ -96,17 +96,21 @@ protected:
     static QRect openMenu(const QString& name)
     {
         const QImage before = screenshot(name + "-closed");
-        click(icon.center());
         QRect menu;
-        Desktop::waitFor(
-            [&] {
-                QTest::qWait(300);
-                // Beside the icon only: a notification banner may come or go in the middle.
-                menu = changed(before, screenshot(name),
-                               QRect(icon.center().x() - 300, kTopBar, 600, 400));
-                return menu.height() > 40;
-            },
-            5000);
+        // A click that only took away the grab a window of the program had is clicked again,
+        // as a person would.
+        for (int attempt = 0; attempt < 2 && menu.height() <= 40; ++attempt) {
+            click(icon.center());
+            Desktop::waitFor(
+                [&] {
+                    QTest::qWait(300);
+                    // Beside the icon only: a notification banner may come or go in the middle.
+                    menu = changed(before, screenshot(name),
+                                   QRect(icon.center().x() - 300, kTopBar, 600, 400));
+                    return menu.height() > 40;
+                },
+                3000);
+        }
         return menu;
     }
 
@@ -169,8 +173,11 @@ TEST_F(GnomeShell, ADoubleClickBringsTheWindowUp)
     })) << "the extension's Activate brings up the Ostrel Mail Check window";
     QTest::qWait(700);
     Desktop::screenshot("gnome-window");
-    // The menu the first click opened closed with the second; the window stays up, away from
-    // the top bar.
+    // The menu the first click opened closed with the second, but the top bar does not answer
+    // a click on the icon again until Escape (seen on GNOME Shell 43 with the extension 46);
+    // the window stays up, away from the top bar.
+    Desktop::xdotool({"key", "Escape"});
+    QTest::qWait(300);
 }
 
 TEST_F(GnomeShell, NewMailChangesTheIcon)

@@ -1,7 +1,9 @@
 // The dialog as it opens, looks and answers the keyboard; nothing here reaches a server.
 #include "options/OptionsFixture.h"
 
+#include "support/FakeSecretStore.h"
 #include "support/MessageBoxAnswerer.h"
+#include "windows/toolkit/TextFit.h"
 #include "windows/toolkit/Twips.h"
 
 #include "core/Version.h"
@@ -280,5 +282,107 @@ TEST_F(OptionsDialogTest, EnterPressesNoButton)
     for (const char* name : {"cmdOK", "cmdCancel", "cmdApply"}) {
         EXPECT_FALSE(button(dialog, name)->autoDefault()) << name;
         EXPECT_FALSE(button(dialog, name)->isDefault()) << name;
+    }
+}
+
+namespace
+{
+
+// The desktop's font, as the GTK platform theme hands it to Qt, for one test.
+class DesktopFont
+{
+public:
+    explicit DesktopFont(const QFont& font) { QApplication::setFont(font); }
+    ~DesktopFont() { QApplication::setFont(m_before); }
+
+private:
+    QFont m_before = QApplication::font();
+};
+
+// Where a control lies in the dialog, and how much of that its containers leave visible.
+QRect inDialog(const QWidget* control, const QWidget* dialog)
+{
+    return QRect(control->mapTo(dialog, QPoint(0, 0)), control->size());
+}
+
+QRect visibleInDialog(const QWidget* control, const QWidget* dialog)
+{
+    QRect visible = inDialog(control, dialog);
+    for (const QWidget* up = control->parentWidget(); up && up != dialog; up = up->parentWidget())
+        visible &= inDialog(up, dialog);
+    return visible & dialog->rect();
+}
+
+} // namespace
+
+TEST_F(OptionsDialogTest, EveryCaptionFitsWhateverTheFontAndScale)
+{
+    // Qt's own default, GNOME's, Xfce's, and GNOME's with "Large Text" (1.25 times).
+    const struct {
+        const char* name;
+        QFont font;
+    } fonts[] = {
+        {"default", QApplication::font()},
+        {"gnome", QFont("Cantarell", 11)},
+        {"xfce", QFont("Sans", 10)},
+        {"gnome-large-text", QFont("Cantarell", 13.75)},
+    };
+    // With the note beside the password box too, which shows when the keyring is locked.
+    FakeSecretStore lockedKeyring;
+    SettingsStore lockedStore(lockedKeyring, config.settingsPath());
+    lockedStore.Save("Username", "jo@example.com");
+    ASSERT_EQ(lockedStore.SaveProtected("Password", "pw"), SecretStore::Status::Ok);
+    lockedStore.Save("Remember me", "1");
+    lockedKeyring.failReadsWith = SecretStore::Status::Denied;
+
+    const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR");
+    for (const auto& desktop : fonts) {
+        for (const bool locked : {false, true}) {
+            const DesktopFont font(desktop.font);
+            OptionsDialog* dialog = locked ? open(lockedStore) : open();
+            EXPECT_EQ(control<QLabel>(dialog, "lblKeyring")->isVisible(), locked);
+            const QList<QWidget*> controls = dialog->findChildren<QWidget*>();
+            for (const QWidget* control : controls) {
+                if (!control->isVisibleTo(dialog) || TextFit::neededSize(control).isEmpty())
+                    continue;
+                const QString what = QString("%1: %2").arg(desktop.name, control->objectName());
+                EXPECT_TRUE(TextFit::fits(control)) << qPrintable(what);
+                const auto* label = qobject_cast<const QLabel*>(control);
+                if (label && label->wordWrap()) {
+                    EXPECT_LE(label->heightForWidth(label->width()), label->height())
+                        << qPrintable(what);
+                } else if (label || qobject_cast<const QCheckBox*>(control)) {
+                    const QSize hint = control->sizeHint();
+                    EXPECT_LE(hint.width(), control->width()) << qPrintable(what);
+                    EXPECT_LE(hint.height(), control->height()) << qPrintable(what);
+                }
+                // Nothing of it is hidden by the frame, page or tab strip around it.
+                EXPECT_EQ(visibleInDialog(control, dialog), inDialog(control, dialog))
+                    << qPrintable(what);
+                // Nor does it lie over another control of its frame.
+                for (const QWidget* other : controls) {
+                    if (other == control || other->parentWidget() != control->parentWidget() ||
+                        !other->isVisibleTo(dialog) || TextFit::neededSize(other).isEmpty())
+                        continue;
+                    EXPECT_FALSE(other->geometry().intersects(control->geometry()))
+                        << qPrintable(what) << " and " << qPrintable(other->objectName());
+                }
+            }
+            // The labels still end before the boxes they label.
+            EXPECT_LE(control<QLabel>(dialog, "Label3")->geometry().right(),
+                      text(dialog, "Text3")->geometry().left());
+            EXPECT_LE(control<QLabel>(dialog, "Label4")->geometry().right(),
+                      text(dialog, "Text4")->geometry().left());
+            EXPECT_TRUE(dialog->screen()->geometry().contains(dialog->frameGeometry()))
+                << desktop.name;
+            const QString dir = QCoreApplication::applicationDirPath() + "/../test-screenshots";
+            QDir().mkpath(dir);
+            ASSERT_TRUE(dialog->grab().save(
+                QDir(dir).filePath(QString("options-%1%2%3.png")
+                                       .arg(desktop.name, locked ? "-locked-keyring" : "",
+                                            scale.isEmpty() ? "" : "-scale-" + scale))));
+            dialog->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     }
 }

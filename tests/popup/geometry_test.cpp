@@ -17,13 +17,36 @@ TEST(PopupGeometry, TheNoticeIsCentredWithItsRectangleRoundedHalfToEven)
         {1485, 195, {502, 440, 1988, 635}, 502.5}, // 502.5 and 1987.5 both go to even
         {1515, 195, {488, 440, 2002, 635}, 487.5}, // 487.5 and 2002.5 both go to even
         {0, 0, {1245, 440, 1245, 440}, 1245},      // the empty notice
-        {2700, 210, {-105, 440, 2595, 650}, -105}, // wider than the box: cut at its edges
+        {2700, 210, {-105, 440, 2595, 650}, -105}, // wider than the design's box (which widens)
         {1500, 187.5, {495, 440, 1995, 628}, 495}, // 627.5
     };
     for (const Case& c : cases) {
         const NoticeLayout layout = layoutNotice(c.width, c.height);
         EXPECT_EQ(layout.rect, c.rect) << c.width;
         EXPECT_EQ(layout.drawPoint, QPointF(c.drawX, 440)) << c.width;
+    }
+}
+
+TEST(PopupGeometry, ANoticeWiderThanTheBoxWidensTheBoxAndTheWindowLeftwards)
+{
+    // Width of the notice, with the frame and padding beside it; the box's and the window's.
+    const struct {
+        double text, chrome, picture, form, left;
+    } cases[] = {
+        {1500, 180, 2490, 2500, 12760}, // fits: the design's sizes
+        {2310, 180, 2490, 2500, 12760}, // fits exactly
+        {2400, 180, 2580, 2590, 12670}, // wider: the right edge stays 100 twips inside
+        {4000, 180, 4180, 4190, 11070},
+    };
+    for (const auto& c : cases) {
+        const double picture = pictureWidthFor(c.text, c.chrome);
+        EXPECT_EQ(picture, c.picture) << c.text;
+        EXPECT_EQ(formWidthFor(picture), c.form) << c.text;
+        EXPECT_EQ(formLeft(1024, 15, formWidthFor(picture)), c.left) << c.text;
+        // Centred in the wider box, the notice starts inside its frame.
+        const NoticeLayout layout = layoutNotice(c.text, 195, picture);
+        EXPECT_GE(layout.rect.left, c.chrome / 2 - 1) << c.text;
+        EXPECT_LE(layout.rect.right, picture - c.chrome / 2 + 1) << c.text;
     }
 }
 

@@ -2,7 +2,12 @@
 #include "support/Desktop.h"
 #include "windows/popup/MsgForm.h"
 #include "windows/popup/PopupAnnouncer.h"
+#include "windows/toolkit/TextFit.h"
 #include "windows/toolkit/Twips.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -255,4 +260,131 @@ TEST_F(MsgFormTest, ASecondAnnouncementBringsBackThePopupWithItsFirstNotice)
     EXPECT_GT(announcer.popup()->textRect().right - announcer.popup()->textRect().left,
               firstText.right - firstText.left);
     EXPECT_EQ(openings, 0);
+}
+
+namespace
+{
+
+// The desktop's font, as the GTK platform theme hands it to Qt, for one test.
+class DesktopFont
+{
+public:
+    explicit DesktopFont(const QFont& font) { QApplication::setFont(font); }
+    ~DesktopFont() { QApplication::setFont(m_before); }
+
+private:
+    QFont m_before = QApplication::font();
+};
+
+// The fonts people's desktops give the program: Qt's own default, GNOME's, Xfce's, and
+// GNOME's with its "Large Text" (1.25 times).
+struct NamedFont {
+    const char* name;
+    QFont font;
+};
+QList<NamedFont> desktopFonts()
+{
+    return {{"default", QApplication::font()},
+            {"gnome", QFont("Cantarell", 11)},
+            {"xfce", QFont("Sans", 10)},
+            {"gnome-large-text", QFont("Cantarell", 13.75)}};
+}
+
+QString screenshotPath(const QString& name)
+{
+    const QString dir = QCoreApplication::applicationDirPath() + "/../test-screenshots";
+    QDir().mkpath(dir);
+    return QDir(dir).absoluteFilePath(name + ".png");
+}
+
+QString scaleSuffix()
+{
+    const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR");
+    return scale.isEmpty() ? QString() : "-scale-" + scale;
+}
+
+} // namespace
+
+TEST_F(MsgFormTest, TheNoticeFitsWhateverTheFontAndScale)
+{
+    const QString notices[] = {"You have 3 new messages.", "You have 1234567 new messages."};
+    for (const NamedFont& desktop : desktopFonts()) {
+        const DesktopFont font(desktop.font);
+        for (const QString& notice : notices) {
+            state.sMailMessage = notice;
+            auto* form = new MsgForm(state.sMailMessage, [] {});
+            forms.append(form);
+            form->load();
+            auto* box = qobject_cast<QLabel*>(form->picture());
+            ASSERT_NE(box, nullptr);
+            const QString what = QString("%1: %2").arg(desktop.name, notice);
+            const int textWidth = box->fontMetrics().horizontalAdvance(notice);
+            const QRect inside = box->contentsRect();
+            const PopupGeometry::TextRect text = form->textRect();
+            // The whole notice lies inside the box's frame, and the click area with it.
+            EXPECT_LE(textWidth, inside.width()) << qPrintable(what);
+            EXPECT_GE(text.left, Twips::toPixelsX(0)) << qPrintable(what);
+            EXPECT_LE(text.right, box->width() * Twips::perPixelX()) << qPrintable(what);
+            EXPECT_LE(text.bottom, box->height() * Twips::perPixelY()) << qPrintable(what);
+            // The window keeps its 10 twips of blue beside the box, and its right edge 100
+            // twips inside the work area's.
+            EXPECT_EQ(form->width() - box->width(), Twips::toPixelsX(2500) - Twips::toPixelsX(2490))
+                << qPrintable(what);
+            const QRect workArea = QGuiApplication::primaryScreen()->availableGeometry();
+            EXPECT_NEAR(form->geometry().right() + 1, workArea.right() + 1 - Twips::toPixelsX(100),
+                        1)
+                << qPrintable(what);
+            // Where the design's box is wide enough, it keeps the design's size.
+            if (textWidth + 2 * box->frameWidth() <= Twips::toPixelsX(2490)) {
+                EXPECT_EQ(box->width(), Twips::toPixelsX(2490)) << qPrintable(what);
+            }
+            ASSERT_TRUE(box->grab().save(screenshotPath(QString("popup-notice-%1-%2%3")
+                                                            .arg(desktop.name)
+                                                            .arg(notice.size())
+                                                            .arg(scaleSuffix()))));
+        }
+    }
+}
+
+TEST_F(MsgFormTest, OnADarkDesktopTheNoticeStaysReadable)
+{
+    // Blue on a light face as designed; on a dark face, the palette's link colour where it
+    // reads, else its text colour.
+    QPalette light = QApplication::palette();
+    light.setColor(QPalette::Button, QColor(239, 239, 239));
+    QPalette dark = light;
+    dark.setColor(QPalette::Button, QColor(53, 53, 53));
+    dark.setColor(QPalette::ButtonText, QColor(238, 238, 236));
+    dark.setColor(QPalette::WindowText, QColor(238, 238, 236));
+    dark.setColor(QPalette::Link, QColor(53, 132, 228)); // Adwaita dark: too dim on the face
+    QPalette darkWithLightLink = dark;
+    darkWithLightLink.setColor(QPalette::Link, QColor(120, 174, 237));
+    const struct {
+        const char* name;
+        QPalette palette;
+        QColor expected;
+    } cases[] = {
+        {"light", light, QColor(0, 0, 255)},
+        {"dark", dark, QColor(238, 238, 236)},
+        {"dark-light-link", darkWithLightLink, QColor(120, 174, 237)},
+    };
+    const QPalette before = QApplication::palette();
+    for (const auto& c : cases) {
+        QApplication::setPalette(c.palette);
+        auto* form = new MsgForm(state.sMailMessage, [] {});
+        forms.append(form);
+        form->load();
+        const QImage look = form->picture()->grab().toImage();
+        ASSERT_TRUE(look.save(screenshotPath(QString("popup-palette-%1").arg(c.name))));
+        // The underline is drawn in the notice's colour, solid across the text.
+        const PopupGeometry::TextRect text = form->textRect();
+        const QPoint middle = form->picture()->contentsRect().topLeft() +
+                              QPoint(int((text.left + text.right) / 2 / Twips::perPixelX()), 0);
+        bool underlined = false;
+        for (int y = middle.y() + int(text.top / Twips::perPixelY()); y < look.height(); ++y)
+            underlined |= look.pixelColor(middle.x(), y) == c.expected;
+        EXPECT_TRUE(underlined) << c.name;
+        EXPECT_GE(TextFit::contrast(c.expected, c.palette.color(QPalette::Button)), 4.5) << c.name;
+    }
+    QApplication::setPalette(before);
 }

@@ -3,9 +3,14 @@
 #include "support/ProgramUnderTest.h"
 #include "support/TrayHosts.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusInterface>
+#include <QDBusMetaType>
 #include <QDBusReply>
+#include <QDBusVariant>
+#include <QDateTime>
+#include <QLocale>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -49,6 +54,95 @@ QString exportedMenuPath(const QString& item)
     QDBusInterface icon(item.section('/', 0, 0), "/" + item.section('/', 1),
                         "org.kde.StatusNotifierItem", QDBusConnection::sessionBus());
     return icon.property("Menu").value<QDBusObjectPath>().path();
+}
+
+// The item's tool tip as a host reads it: (icon name, icon pixmaps, title, text).
+QString toolTipOf(const QString& item)
+{
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(item.section('/', 0, 0), "/" + item.section('/', 1),
+                                       "org.freedesktop.DBus.Properties", "Get");
+    get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("ToolTip");
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(get);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return QString();
+    const QDBusArgument tip =
+        reply.arguments().value(0).value<QDBusVariant>().variant().value<QDBusArgument>();
+    QString iconName;
+    QString title;
+    QString text;
+    tip.beginStructure();
+    tip >> iconName;
+    tip.beginArray();
+    while (!tip.atEnd()) {
+        int width = 0;
+        int height = 0;
+        QByteArray pixels;
+        tip.beginStructure();
+        tip >> width >> height >> pixels;
+        tip.endStructure();
+    }
+    tip.endArray();
+    tip >> title >> text;
+    tip.endStructure();
+    return (title + " " + text).trimmed();
+}
+
+// The item's picture as a host reads it: the bytes of its largest pixmap.
+QByteArray iconPixelsOf(const QString& item)
+{
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(item.section('/', 0, 0), "/" + item.section('/', 1),
+                                       "org.freedesktop.DBus.Properties", "Get");
+    get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("IconPixmap");
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(get);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return QByteArray();
+    const QDBusArgument pixmaps =
+        reply.arguments().value(0).value<QDBusVariant>().variant().value<QDBusArgument>();
+    QByteArray largest;
+    pixmaps.beginArray();
+    while (!pixmaps.atEnd()) {
+        int width = 0;
+        int height = 0;
+        QByteArray pixels;
+        pixmaps.beginStructure();
+        pixmaps >> width >> height >> pixels;
+        pixmaps.endStructure();
+        if (pixels.size() > largest.size())
+            largest = pixels;
+    }
+    pixmaps.endArray();
+    return largest;
+}
+
+// The exported menu's items by label, as GetLayout gives them to the host.
+QMap<QString, int> menuItems(QDBusInterface& menu)
+{
+    const QDBusMessage reply = menu.call("GetLayout", 0, -1, QStringList());
+    QMap<QString, int> items;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2)
+        return items;
+    const QDBusArgument root = reply.arguments().at(1).value<QDBusArgument>();
+    int rootId = 0;
+    QVariantMap rootProperties;
+    root.beginStructure();
+    root >> rootId >> rootProperties;
+    root.beginArray();
+    while (!root.atEnd()) {
+        QDBusVariant child;
+        root >> child;
+        const QDBusArgument entry = child.variant().value<QDBusArgument>();
+        int id = 0;
+        QVariantMap properties;
+        entry.beginStructure();
+        entry >> id >> properties;
+        entry.endStructure();
+        items.insert(properties.value("label").toString().remove('&'), id);
+    }
+    root.endArray();
+    root.endStructure();
+    return items;
 }
 
 class PersonOnAPanel : public ::testing::TestWithParam<Kind>
@@ -150,4 +244,90 @@ TEST(StatusNotifierItem, AHostThatAsksForTheMenuGetsTheProgramsOwnAndNeverTwo)
     EXPECT_TRUE(Desktop::waitFor([&] {
         return Desktop::visibleWindowsOf(program.pid()) == before;
     })) << "the program's menu makes way for the one the host draws";
+}
+
+// What KDE Plasma asks of an item, played over D-Bus with the calls Plasma makes (Plasma itself
+// is not installed here): a left click is Activate; the menu is read with GetLayout and an
+// item chosen with Event "clicked"; the tool tip is read from ToolTip; new mail shows as a new
+// picture (NewIcon, IconPixmap), as Qt gives items no attention state of their own.
+TEST(StatusNotifierItem, WhatKdePlasmaAsksOfTheItem)
+{
+    if (!StatusNotifierPanel::installed(Kind::Xfce))
+        GTEST_SKIP() << "xfce4-panel is not installed";
+    StatusNotifierPanel panel(Kind::Xfce, StatusNotifierPanel::Edge::Top);
+    ASSERT_TRUE(panel.ready());
+
+    DevServer server;
+    server.control("/control/account", {{"email", "jo@example.com"}, {"password", "pw"}});
+    ProgramUnderTest program(settingsFor(server) +
+                             "Update%20Delay=0.05\nUpdate%20On=1\nShowPopup=0\nPlaySound=0\n");
+    program.start();
+    const QString item = StatusNotifierWatcher::waitForItem(20000);
+    ASSERT_FALSE(item.isEmpty());
+    const QString service = item.section('/', 0, 0);
+    QDBusInterface icon(service, "/" + item.section('/', 1), "org.kde.StatusNotifierItem",
+                        QDBusConnection::sessionBus());
+    QDBusInterface menu(service, exportedMenuPath(item), "com.canonical.dbusmenu",
+                        QDBusConnection::sessionBus());
+    ASSERT_TRUE(icon.isValid());
+    ASSERT_TRUE(menu.isValid());
+    const QMap<QString, int> items = menuItems(menu);
+    EXPECT_EQ(items.keys(), (QStringList{"Exit", "My Ostrel Inbox", "Options..."}));
+
+    const auto choose = [&](const char* label) {
+        menu.call("AboutToShow", 0);
+        menu.call("Event", items.value(label), QStringLiteral("clicked"),
+                  QVariant::fromValue(QDBusVariant(0)), uint(QDateTime::currentSecsSinceEpoch()));
+    };
+    const auto windowUp = [&](const char* title) {
+        return Desktop::waitFor([&] { return !program.windowNamed(title).isEmpty(); });
+    };
+    const auto newMail = [&] {
+        server.control("/control/mail", {{"email", "jo@example.com"},
+                                         {"count", "2"},
+                                         {"date", QLocale(QLocale::English, QLocale::UnitedStates)
+                                                      .toString(QDateTime::currentDateTime(),
+                                                                "M/d/yyyy h:mm:ss AP")}});
+    };
+    QByteArray noMailPicture;
+
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        std::function<bool()> seen;
+    } steps[] = {
+        {"the tool tip tells there is no new mail", [] {},
+         [&] {
+             return Desktop::waitFor([&] { return toolTipOf(item) == "No new messages."; });
+         }},
+        {"a left click (Activate) brings the window up", [&] { icon.call("Activate", 5, 5); },
+         [&] {
+             return windowUp("Ostrel Mail Check");
+         }},
+        {"choosing Options... in the exported menu opens the dialog", [&] { choose("Options..."); },
+         [&] {
+             return windowUp("Options");
+         }},
+        {"new mail puts the new-mail picture on the item",
+         [&] {
+             noMailPicture = iconPixelsOf(item);
+             newMail();
+         },
+         [&] {
+             return Desktop::waitFor([&] { return iconPixelsOf(item) != noMailPicture; }, 15000);
+         }},
+        {"and the tool tip holds the notice", [] {},
+         [&] {
+             return Desktop::waitFor([&] { return toolTipOf(item) == "You have 2 new messages."; });
+         }},
+        {"choosing Exit ends the program", [&] { choose("Exit"); },
+         [&] {
+             return program.waitForExit();
+         }},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        EXPECT_TRUE(step.seen()) << step.what;
+    }
+    EXPECT_EQ(program.process().exitCode(), 0);
 }

@@ -7,6 +7,7 @@
 #include "core/settings/GlobalVar.h"
 #include "core/settings/SettingsStore.h"
 #include "core/text/TextReading.h"
+#include "windows/toolkit/TextFit.h"
 #include "windows/toolkit/Twips.h"
 
 #include "core/Version.h"
@@ -74,25 +75,13 @@ int storedBoxValue(const SettingsStore& settings, const QString& key, int defaul
     return value && *value >= 0 && *value <= 2 ? *value : defaultValue;
 }
 
-// Fonts here differ from the ones the layout was drawn with: a control whose text needs more
-// room than its design size grows, so no caption is clipped.
-void placeGrowing(QWidget* widget, double left, double top, double width, double height)
+// A label sized to its caption. Labels before a box end where the design ends them, so they
+// stay clear of the box whatever the font; where the caption needs more room, they grow
+// leftwards (TextFit, once every control is there).
+void placeLabel(QLabel* label, double left, double top, double width)
 {
-    QRect rect = Twips::toPixels(left, top, width, height);
-    rect.setSize(rect.size().expandedTo(widget->sizeHint()));
-    widget->setGeometry(rect);
-}
-
-// A label sized to its caption. Labels before a box keep their right edge, so they stay
-// clear of the box whatever the font.
-void placeLabel(QLabel* label, double left, double top, double width, bool keepRightEdge)
-{
-    label->adjustSize();
-    const QPoint topLeft = Twips::toPixels(left, top);
-    int x = topLeft.x();
-    if (keepRightEdge)
-        x = Twips::toPixelsX(left + width) - label->width();
-    label->move(x, topLeft.y());
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setGeometry(Twips::toPixels(left, top, width, 195));
 }
 
 QPushButton* makeButton(const QString& name, const QString& caption, QWidget* parent, double left)
@@ -171,7 +160,7 @@ void OptionsDialog::buildControls()
 
     m_emailLabel = new QLabel(QStringLiteral("Email Address:"), m_preferences);
     m_emailLabel->setObjectName(QStringLiteral("Label3"));
-    placeLabel(m_emailLabel, 645, 450, 1035, true);
+    placeLabel(m_emailLabel, 645, 450, 1035);
 
     m_email = new QLineEdit(m_preferences);
     m_email->setObjectName(QStringLiteral("Text3"));
@@ -180,7 +169,7 @@ void OptionsDialog::buildControls()
 
     m_passwordLabel = new QLabel(QStringLiteral("Password:"), m_preferences);
     m_passwordLabel->setObjectName(QStringLiteral("Label4"));
-    placeLabel(m_passwordLabel, 960, 1050, 735, true);
+    placeLabel(m_passwordLabel, 960, 1050, 735);
 
     m_password = new QLineEdit(m_preferences);
     m_password->setObjectName(QStringLiteral("Text4"));
@@ -203,7 +192,7 @@ void OptionsDialog::buildControls()
         entry.box = new QCheckBox(QString::fromLatin1(entry.caption), m_preferences);
         entry.box->setObjectName(QString::fromLatin1(entry.name));
         entry.box->setToolTip(kRememberTip);
-        placeGrowing(entry.box, 1725, entry.top, entry.width, 255);
+        entry.box->setGeometry(Twips::toPixels(1725, entry.top, entry.width, 255));
         QCheckBox* box = entry.box;
         // A grayed box goes to checked on the first click and then only toggles.
         connect(box, &QCheckBox::clicked, this, [box] { box->setTristate(false); });
@@ -212,7 +201,7 @@ void OptionsDialog::buildControls()
 
     m_serverLabel = new QLabel(QStringLiteral("Server:"), m_preferences);
     m_serverLabel->setObjectName(QStringLiteral("Label1"));
-    placeLabel(m_serverLabel, 1155, 2925, 510, true);
+    placeLabel(m_serverLabel, 1155, 2925, 510);
     m_serverLabel->hide();
     m_server = new QLineEdit(m_preferences);
     m_server->setObjectName(QStringLiteral("Text1"));
@@ -230,6 +219,7 @@ void OptionsDialog::buildControls()
     m_version = new QLabel(QStringLiteral("Label2"), this);
     m_version->setObjectName(QStringLiteral("Label2"));
     m_version->move(Twips::toPixels(150, 4545));
+    m_version->adjustSize();
 
     // Beside the password box, shown only when the keyring could not be read.
     m_keyringNote = new QLabel(m_preferences);
@@ -246,6 +236,12 @@ void OptionsDialog::buildControls()
     m_connection->setWordWrap(true);
     m_connection->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_connection->hide();
+
+    // The sizes above are the design's; where the desktop's font needs more room, controls
+    // grow and the dialog with them.
+    TextFit::growToFit(m_emailLabel, TextFit::Keep::Right);
+    TextFit::growToFit(m_passwordLabel, TextFit::Keep::Right);
+    TextFit::growAllToFit(this);
 
     connect(m_email, &QLineEdit::textChanged, this, [this] { m_apply->setEnabled(true); });
     connect(m_password, &QLineEdit::textChanged, this, [this] { m_apply->setEnabled(true); });
@@ -276,6 +272,10 @@ void OptionsDialog::load()
             "OptionsDialog", "The keyring could not be read. The stored password is kept."));
         m_keyringNote->setToolTip(SecretStore::describe(keyring));
         m_keyringNote->show();
+        const QSize before = size();
+        TextFit::growToFit(m_keyringNote);
+        if (size() != before)
+            centreOnScreen();
     }
     setBoxValue(m_rememberMe, storedBoxValue(m_settings, QStringLiteral("Remember me"), 0));
     setBoxValue(m_playSound, storedBoxValue(m_settings, QStringLiteral("PlaySound"), 0));

@@ -2,6 +2,7 @@
 
 #include "desktop/display/TaskbarHint.h"
 
+#include "windows/toolkit/TextFit.h"
 #include "windows/toolkit/Twips.h"
 
 #include <QFontMetrics>
@@ -16,7 +17,7 @@
 namespace
 {
 const QColor PureBlue(0, 0, 255);
-}
+} // namespace
 
 MsgForm::MsgForm(const QString& notice, std::function<void()> openInbox)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
@@ -68,13 +69,16 @@ void MsgForm::load()
     using namespace PopupGeometry;
     const double tppX = Twips::perPixelX();
     const double tppY = Twips::perPixelY();
-    m_picture1->setGeometry(Twips::toPixels(0, 0, PictureWidth, PictureHeight));
-
-    // Measured as the toolkit measures, in whole pixels, then in twips.
+    // Measured as the toolkit measures, in whole pixels, then in twips. A notice wider than
+    // the box in the desktop's font widens the box and the window rather than being cut.
     const QString notice = m_notice;
     const QFontMetrics metrics(m_picture1->font());
-    const NoticeLayout layout =
-        layoutNotice(metrics.horizontalAdvance(notice) * tppX, metrics.height() * tppY);
+    const double textWidth = metrics.horizontalAdvance(notice) * tppX;
+    const double chrome = 2 * m_picture1->frameWidth() * tppX;
+    const double pictureWidth = pictureWidthFor(textWidth, chrome);
+    m_formWidth = formWidthFor(pictureWidth);
+    m_picture1->setGeometry(Twips::toPixels(0, 0, pictureWidth, PictureHeight));
+    const NoticeLayout layout = layoutNotice(textWidth, metrics.height() * tppY, pictureWidth);
     m_textRect = layout.rect;
 
     // Drawn once; the box keeps the drawing.
@@ -85,7 +89,9 @@ void MsgForm::load()
         underlined.setUnderline(true);
         QPainter painter(&canvas);
         painter.setFont(underlined);
-        painter.setPen(PureBlue);
+        // Blue on the box's face, unless a dark desktop made the face too dark to read it.
+        painter.setPen(TextFit::readableOn(m_picture1->palette().color(QPalette::Button), PureBlue,
+                                           m_picture1->palette()));
         const QPointF topLeft(layout.drawPoint.x() / tppX, layout.drawPoint.y() / tppY);
         painter.drawText(topLeft + QPointF(0, QFontMetricsF(underlined).ascent()), notice);
     }
@@ -161,11 +167,11 @@ void MsgForm::setHeight(int height)
     using namespace PopupGeometry;
     // Sizes convert as sizes, so the blue strip beside the box stays; the edge that stays put
     // converts as a position, so it does not wander while the height changes.
-    const double left = formLeft(m_anchor.workAreaRight, Twips::perPixelX());
+    const double left = formLeft(m_anchor.workAreaRight, Twips::perPixelX(), m_formWidth);
     const int heightPx = Twips::toPixelsY(height);
     const int edge = Twips::toPixelsY(formTop(m_anchor, Twips::perPixelY(), 0));
     setGeometry(Twips::toPixelsX(left), m_anchor.fromTop ? edge : edge - heightPx,
-                Twips::toPixelsX(FormWidth), heightPx);
+                Twips::toPixelsX(m_formWidth), heightPx);
 }
 
 bool MsgForm::eventFilter(QObject* watched, QEvent* event)

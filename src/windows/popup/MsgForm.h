@@ -62,6 +62,7 @@ private:
     // Kept from load to the end, all starting as zeros.
     PopupGeometry::Anchor m_anchor;
     PopupGeometry::TextRect m_textRect;
+    double m_formWidth = PopupGeometry::FormWidth; // twips
     qint16 m_pointerX = 0;
     qint16 m_pointerY = 0;
 };

@@ -16,9 +16,9 @@ qint32 rounded(double value)
 }
 } // namespace
 
-NoticeLayout layoutNotice(double textWidth, double textHeight)
+NoticeLayout layoutNotice(double textWidth, double textHeight, double pictureWidth)
 {
-    const double left = (PictureWidth - textWidth) / 2;
+    const double left = (pictureWidth - textWidth) / 2;
     NoticeLayout layout;
     layout.rect.left = rounded(left);
     layout.rect.top = static_cast<qint32>(TextTop);
@@ -40,9 +40,19 @@ Anchor anchorFor(const QRect& screen, const QRect& workArea)
     return anchor;
 }
 
-double formLeft(int workAreaRight, double twipsPerPixelX)
+double pictureWidthFor(double textWidth, double chrome)
 {
-    return twipsPerPixelX * workAreaRight - (FormWidth + Margin);
+    return std::max(PictureWidth, textWidth + chrome);
+}
+
+double formWidthFor(double pictureWidth)
+{
+    return pictureWidth + (FormWidth - PictureWidth);
+}
+
+double formLeft(int workAreaRight, double twipsPerPixelX, double formWidth)
+{
+    return twipsPerPixelX * workAreaRight - (formWidth + Margin);
 }
 
 double formTop(int workAreaBottom, double twipsPerPixelY, double height)

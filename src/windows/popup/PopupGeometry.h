@@ -31,7 +31,13 @@ struct NoticeLayout {
 };
 
 // The notice centred across the box, from its measured width and height.
-NoticeLayout layoutNotice(double textWidth, double textHeight);
+NoticeLayout layoutNotice(double textWidth, double textHeight, double pictureWidth = PictureWidth);
+
+// The notice box's width: the design's, or wider where the notice and the box's frame and
+// padding (`chrome`) need more, so that no part of the notice is cut off. The window is as
+// much wider as the box.
+double pictureWidthFor(double textWidth, double chrome);
+double formWidthFor(double pictureWidth);
 
 // Where the popup stands on its screen, in pixels: beside the work area's right edge, at the
 // edge where the panel is. Below a bottom panel (and when nothing is known) it rises from the
@@ -49,7 +55,7 @@ struct Anchor {
 Anchor anchorFor(const QRect& screen, const QRect& workArea);
 
 // The window's left edge, from the work area's right edge in pixels.
-double formLeft(int workAreaRight, double twipsPerPixelX);
+double formLeft(int workAreaRight, double twipsPerPixelX, double formWidth = FormWidth);
 // The window's top at a height: its bottom edge stays put while the height changes.
 double formTop(int workAreaBottom, double twipsPerPixelY, double height);
 // The window's top at a height, at either edge: hanging from the top, the top stays put.

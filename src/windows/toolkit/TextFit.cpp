@@ -1,0 +1,219 @@
+#include "windows/toolkit/TextFit.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QColor>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOption>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace TextFit
+{
+
+namespace
+{
+
+// The most room kept between a grown control and what it pushes away: the gap it was drawn
+// with, up to a small margin; and from the edge of its container, whose frame line it must
+// stay clear of.
+constexpr int kMostGap = 8;
+constexpr int kMostEdgeGap = 2;
+// Text on a background needs at least this contrast to be read (the usual guideline for
+// body text).
+constexpr double kReadableContrast = 4.5;
+
+QSize buttonNeeds(const QPushButton* button)
+{
+    // A push button's text needs its own width and the frame and padding around it; the
+    // style's smallest button width is a matter of looks, not of fitting.
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const QStyle* style = button->style();
+    const int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, button) * 2;
+    const int margin = style->pixelMetric(QStyle::PM_ButtonMargin, &option, button);
+    const QSize text =
+        button->fontMetrics().size(Qt::TextShowMnemonic | Qt::TextSingleLine, button->text());
+    return QSize(text.width() + margin + frame, text.height() + frame);
+}
+
+QSize groupBoxNeeds(const QGroupBox* box)
+{
+    // Its title sits in its top edge, indented from both corners; the height is the contents'.
+    const int indent = box->style()->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, box);
+    return QSize(box->fontMetrics().horizontalAdvance(box->title()) + 2 * indent + 4, 0);
+}
+
+bool overlapsHorizontally(const QRect& a, const QRect& b)
+{
+    return a.left() <= b.right() && b.left() <= a.right();
+}
+
+bool overlapsVertically(const QRect& a, const QRect& b)
+{
+    return a.top() <= b.bottom() && b.top() <= a.bottom();
+}
+
+void makeRoom(QWidget* moved, const QRect& before);
+
+void growContainer(QWidget* container, const QSize& needed)
+{
+    const QSize size = container->size().expandedTo(needed);
+    if (size == container->size())
+        return;
+    if (container->isWindow()) {
+        if (container->minimumSize() == container->maximumSize())
+            container->setFixedSize(size);
+        else
+            container->resize(size);
+        return;
+    }
+    const QRect before = container->geometry();
+    container->resize(size);
+    makeRoom(container, before);
+}
+
+// `moved` went from `before` to where it is now: the controls in its way move on, a control
+// that held it grows with it, and its container grows to hold it.
+void makeRoom(QWidget* moved, const QRect& before)
+{
+    QWidget* container = moved->parentWidget();
+    // A hidden control is moved along with the others but pushes nothing until it shows.
+    if (!container || moved->isWindow() || moved->isHidden())
+        return;
+    const QRect now = moved->geometry();
+    const QRect swept = before.united(now);
+    const QList<QWidget*> siblings = container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* sibling : siblings) {
+        if (sibling == moved || sibling->isWindow())
+            continue;
+        const QRect rect = sibling->geometry();
+        if (rect != before && rect.contains(before)) {
+            // Drawn around it (a tab strip around its page): keeps its margins.
+            QRect grown = rect;
+            grown.setRight(std::max(rect.right(), now.right() + (rect.right() - before.right())));
+            grown.setBottom(
+                std::max(rect.bottom(), now.bottom() + (rect.bottom() - before.bottom())));
+            if (grown != rect) {
+                sibling->setGeometry(grown);
+                makeRoom(sibling, rect);
+            }
+        } else if (rect.left() > before.right() && overlapsVertically(rect, swept)) {
+            const int gap = std::min(rect.left() - before.right(), kMostGap);
+            const int shift = now.right() + gap - rect.left();
+            if (shift > 0) {
+                sibling->move(rect.topLeft() + QPoint(shift, 0));
+                makeRoom(sibling, rect);
+            }
+        } else if (rect.top() > before.bottom() && overlapsHorizontally(rect, swept)) {
+            const int gap = std::min(rect.top() - before.bottom(), kMostGap);
+            const int shift = now.bottom() + gap - rect.top();
+            if (shift > 0) {
+                sibling->move(rect.topLeft() + QPoint(0, shift));
+                makeRoom(sibling, rect);
+            }
+        }
+    }
+    const int rightGap = std::clamp(container->width() - 1 - before.right(), 0, kMostEdgeGap);
+    const int bottomGap = std::clamp(container->height() - 1 - before.bottom(), 0, kMostEdgeGap);
+    growContainer(container, QSize(now.right() + 1 + rightGap, now.bottom() + 1 + bottomGap));
+}
+
+} // namespace
+
+QSize neededSize(const QWidget* control)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(control)) {
+        if (label->text().isEmpty())
+            return QSize();
+        if (label->wordWrap())
+            return QSize(label->width(), label->heightForWidth(label->width()));
+        return label->sizeHint();
+    }
+    if (const auto* button = qobject_cast<const QPushButton*>(control))
+        return button->text().isEmpty() ? QSize() : buttonNeeds(button);
+    if (qobject_cast<const QCheckBox*>(control) || qobject_cast<const QRadioButton*>(control)) {
+        const auto* box = static_cast<const QAbstractButton*>(control);
+        return box->text().isEmpty() ? QSize() : box->sizeHint();
+    }
+    if (const auto* box = qobject_cast<const QGroupBox*>(control))
+        return box->title().isEmpty() ? QSize() : groupBoxNeeds(box);
+    if (const auto* edit = qobject_cast<const QLineEdit*>(control)) {
+        // Typed text scrolls sideways; the box needs only the height of a line.
+        return QSize(0, edit->sizeHint().height());
+    }
+    return QSize();
+}
+
+bool fits(const QWidget* control)
+{
+    const QSize needed = neededSize(control);
+    return needed.width() <= control->width() && needed.height() <= control->height();
+}
+
+void growToFit(QWidget* control, Keep keep)
+{
+    const QRect before = control->geometry();
+    if (fits(control)) {
+        // Moved while it was hidden, it may still need room where it now stands.
+        makeRoom(control, before);
+        return;
+    }
+    const QSize size = control->size().expandedTo(neededSize(control));
+    QRect grown(before.topLeft(), size);
+    if (keep == Keep::Right) {
+        grown.moveRight(before.right());
+        // No room to its left inside its container: it grows to the right after all.
+        const int leftmost = std::min(before.left(), kMostGap);
+        if (grown.left() < leftmost)
+            grown.moveLeft(leftmost);
+    }
+    control->setGeometry(grown);
+    makeRoom(control, before);
+}
+
+void growAllToFit(QWidget* window)
+{
+    for (QWidget* control : window->findChildren<QWidget*>()) {
+        if (control->isVisibleTo(window) && !control->isWindow())
+            growToFit(control);
+    }
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& colour) {
+        const auto channel = [](double c) {
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+               0.0722 * channel(colour.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor readableOn(const QColor& background, const QColor& preferred, const QPalette& palette)
+{
+    for (const QColor& colour : {preferred, palette.color(QPalette::Link)}) {
+        if (contrast(colour, background) >= kReadableContrast)
+            return colour;
+    }
+    // The palette's own text colours are chosen to read on its backgrounds.
+    const QColor text = palette.color(QPalette::ButtonText);
+    return contrast(text, background) >= contrast(palette.color(QPalette::WindowText), background)
+               ? text
+               : palette.color(QPalette::WindowText);
+}
+
+} // namespace TextFit

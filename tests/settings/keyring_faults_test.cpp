@@ -99,20 +99,27 @@ public:
     bool handleMessage(const QDBusMessage&, const QDBusConnection&) override { return true; }
 };
 
-bool startRigKeyring()
+// This process's keyring library still speaks to the daemon that was killed: the item goes over
+// the new one's own interface.
+void removeBehindTheProgramsBack(const QString& service)
 {
-    // As scripts/with-desktop starts it: the login keyring, unlocked with its password.
-    QProcess::startDetached(
-        "sh", {"-c", QStringLiteral("printf %s %1 | exec gnome-keyring-daemon --foreground "
-                                    "--unlock --components=secrets >/dev/null 2>&1")
-                         .arg(kKeyringPassword)});
-    return Desktop::waitFor([] { return !keyringOwner().isEmpty(); }, 10000);
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    const QMap<QString, QString> query{{"server", service}, {"user", "Password"}};
+    const QDBusMessage found =
+        askKeyring("/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "SearchItems",
+                   {QVariant::fromValue(query)});
+    const auto items = qdbus_cast<QList<QDBusObjectPath>>(found.arguments().value(0));
+    for (const QDBusObjectPath& item : items)
+        askKeyring(item.path(), "org.freedesktop.Secret.Item", "Delete");
+    EXPECT_EQ(items.size(), 1);
 }
 
 } // namespace
 
-// Killed while its unlock prompt waits for the person: the program runs on without a check, and
-// once a keyring answers again the next check reads the password from it.
+// Killed while its unlock prompt waits for the person: the program runs on, with no check sent
+// without the password, and SIGTERM still ends it at once. (The keyring library never hears the
+// end of that call, so no later read of this run gets an answer either; the tip says so at the
+// keyring's time bound.)
 TEST(KeyringFaults, AKeyringThatDiesMidCallLeavesTheProgramRunning)
 {
     if (!QDBusConnection::sessionBus().isConnected())
@@ -145,14 +152,15 @@ TEST(KeyringFaults, AKeyringThatDiesMidCallLeavesTheProgramRunning)
     EXPECT_TRUE(server.requests().isEmpty()) << "no check without the password";
     Desktop::screenshot("keyring-died");
 
-    ASSERT_TRUE(startRigKeyring()) << "the keyring is back for the other tests";
-    ASSERT_TRUE(unlockWithoutPrompt(defaultCollection()));
-    ASSERT_TRUE(Desktop::waitFor([&] { return !server.requests().isEmpty(); }, 75000))
-        << "the next check reads the keyring again";
-    EXPECT_TRUE(server.requests().first().endsWith("?EMAIL=jo%40example%2Ecom&PWD=pw"))
-        << server.requests().first().toStdString();
     expectEndsAtOnceOnSigterm(program);
-    EXPECT_EQ(keyring.remove("Password"), Status::Ok);
+
+    // The bus starts a keyring daemon again when asked for one; unlocked as the rig's was.
+    ASSERT_TRUE(Desktop::waitFor(
+        [] { return defaultCollection().path().startsWith("/org/freedesktop/secrets"); }, 10000));
+    ASSERT_TRUE(unlockWithoutPrompt(defaultCollection()));
+    if (!(prompt = promptWindow()).isEmpty())
+        answer(prompt, Answer::Escape);
+    removeBehindTheProgramsBack(KeychainSecretStore::serviceFor(program.config().settingsPath()));
 }
 
 // A keyring daemon that owns its name and never answers: the icon docks, no check goes out, and

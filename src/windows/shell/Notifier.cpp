@@ -67,6 +67,12 @@ Notifier::Notifier(Services services)
                   [this] { exitProgram(); })
 {
     BusyWait::setObserver([this](bool busy) { m_inputHold.setHolding(busy); });
+    m_keyringPatience.setSingleShot(true);
+    m_keyringPatience.setInterval(std::chrono::seconds(60));
+    QObject::connect(&m_keyringPatience, &QTimer::timeout, &m_keyringAnswers, [this] {
+        m_tray.setTrayIcon(TrayPicture::CheckFailed);
+        m_tray.setTrayToolTip(keyringTip(SecretStore::Status::TimedOut));
+    });
 }
 
 Notifier::~Notifier()
@@ -156,6 +162,7 @@ void Notifier::withStoredPassword(std::function<void()> then)
     if (m_readingPassword)
         return; // the answer runs the latest
     m_readingPassword = true;
+    m_keyringPatience.start();
     m_services.settings.GetProtectedLater(
         SettingsKeys::Password, &m_keyringAnswers,
         [this](const QString& password, SecretStore::Status status) {
@@ -166,6 +173,7 @@ void Notifier::withStoredPassword(std::function<void()> then)
 void Notifier::passwordRead(const QString& password, SecretStore::Status status)
 {
     m_readingPassword = false;
+    m_keyringPatience.stop();
     const std::function<void()> then = std::exchange(m_afterPassword, {});
     if (!m_services.state.sPassword.isEmpty()) {
         m_passwordUnread = false; // the Options dialog set it meanwhile

@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <memory>
 
@@ -68,5 +69,7 @@ private:
     // The password is in the keyring and has not been read yet: no check goes out without it.
     bool m_passwordUnread = false;
     bool m_readingPassword = false;
+    // Tells the person when the keyring has not answered within its bound; the read goes on.
+    QTimer m_keyringPatience;
     std::function<void()> m_afterPassword;
 };

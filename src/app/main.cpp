@@ -6,9 +6,7 @@
 #include "desktop/browser/GioBrowserStarter.h"
 #include "desktop/display/DisplayPlatform.h"
 #include "desktop/instance/SessionInstanceGuard.h"
-#include "desktop/keyring/DesktopKeyring.h"
 #include "desktop/keyring/KeychainSecretStore.h"
-#include "desktop/keyring/SecretServiceStore.h"
 #include "desktop/sound/CanberraSound.h"
 #include "desktop/syslog/SyslogEventLog.h"
 #include "desktop/tray/QtTrayBackend.h"
@@ -128,15 +126,8 @@ int main(int argc, char** argv)
 
     GlobalVar state;
     // Each settings file keeps its own password in the keyring (README: the demo's, say).
-    // The Secret Service is spoken to directly, on the bus connection the program has anyway;
-    // QtKeychain, which would load libsecret, GIO and a cryptography library at start, is kept
-    // for desktops without a Secret Service and for KDE's wallet, where earlier versions kept
-    // the password.
-    const auto keyringBound = std::chrono::seconds(60);
-    const QString keyringService = DesktopKeyring::serviceFor(SettingsStore::defaultFilePath());
-    SecretServiceStore secretService(keyringBound, keyringService);
-    KeychainSecretStore qtKeychain(keyringBound, keyringService);
-    DesktopKeyring keyring(secretService, qtKeychain);
+    KeychainSecretStore keyring(std::chrono::seconds(60),
+                                KeychainSecretStore::serviceFor(SettingsStore::defaultFilePath()));
     SettingsStore settings(keyring);
 
     // One copy per session and settings file: a later start brings this one's window up, as a

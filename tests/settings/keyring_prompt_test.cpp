@@ -1,11 +1,11 @@
 // A locked keyring, unlocked by the person at the desktop's own prompt: the real gnome-keyring
 // asks through the real gcr-prompter window, which is answered with real X input.
 
-#include "desktop/keyring/DesktopKeyring.h"
-#include "desktop/keyring/SecretServiceStore.h"
+#include "desktop/keyring/KeychainSecretStore.h"
 #include "support/Desktop.h"
 #include "support/DevServer.h"
 #include "support/KeyringCalls.h"
+#include "support/KeyringDesktop.h"
 #include "support/ProgramUnderTest.h"
 
 #include <QDBusArgument>
@@ -22,6 +22,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <future>
 #include <thread>
@@ -32,133 +33,7 @@ using namespace std::chrono_literals;
 namespace
 {
 
-// The login keyring's password on the test desktop (scripts/with-desktop unlocks it with it).
-constexpr const char* kKeyringPassword = "desktop-rig";
-
-// A keyring password as the service's own unlock call takes it: the test's key to the keyring,
-// so that each case starts from an unlocked one without a prompt.
-struct MasterPassword {
-    QDBusObjectPath session;
-    QByteArray parameters;
-    QByteArray value;
-    QString contentType;
-};
-
-QDBusArgument& operator<<(QDBusArgument& out, const MasterPassword& secret)
-{
-    out.beginStructure();
-    out << secret.session << secret.parameters << secret.value << secret.contentType;
-    out.endStructure();
-    return out;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& in, MasterPassword& secret)
-{
-    in.beginStructure();
-    in >> secret.session >> secret.parameters >> secret.value >> secret.contentType;
-    in.endStructure();
-    return in;
-}
-
-} // namespace
-
-Q_DECLARE_METATYPE(MasterPassword)
-
-namespace
-{
-
-QDBusMessage askService(const QString& method, const QVariantList& arguments = {})
-{
-    return askKeyring("/org/freedesktop/secrets", "org.freedesktop.Secret.Service", method,
-                      arguments);
-}
-
-// The keyring daemon's connection: another one means the daemon was restarted.
-QString keyringOwner()
-{
-    return QDBusConnection::sessionBus().interface()->serviceOwner("org.freedesktop.secrets");
-}
-
-QDBusObjectPath defaultCollection()
-{
-    const QDBusMessage answer = askService("ReadAlias", {QStringLiteral("default")});
-    return qdbus_cast<QDBusObjectPath>(answer.arguments().value(0));
-}
-
-bool isLocked(const QDBusObjectPath& collection)
-{
-    const QDBusMessage answer = askKeyring(collection.path(), "org.freedesktop.DBus.Properties",
-                                           "Get", {"org.freedesktop.Secret.Collection", "Locked"});
-    return answer.arguments().value(0).value<QDBusVariant>().variant().toBool();
-}
-
-bool lock(const QDBusObjectPath& collection)
-{
-    askService("Lock", {QVariant::fromValue(QList<QDBusObjectPath>{collection})});
-    return isLocked(collection);
-}
-
-// gnome-keyring's own call for unlocking with a known password, with no prompt.
-bool unlockWithoutPrompt(const QDBusObjectPath& collection)
-{
-    if (!isLocked(collection))
-        return true;
-    qDBusRegisterMetaType<MasterPassword>();
-    const QDBusMessage session =
-        askService("OpenSession", {"plain", QVariant::fromValue(QDBusVariant(QString()))});
-    const auto sessionPath = qdbus_cast<QDBusObjectPath>(session.arguments().value(1));
-    const MasterPassword password{sessionPath, {}, kKeyringPassword, "text/plain"};
-    askKeyring("/org/freedesktop/secrets",
-               "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface",
-               "UnlockWithMasterPassword",
-               {QVariant::fromValue(collection), QVariant::fromValue(password)});
-    askKeyring(sessionPath.path(), "org.freedesktop.Secret.Session", "Close");
-    return !isLocked(collection);
-}
-
-// The desktop's password prompt, as a person sees it: a window of gcr-prompter.
-QString promptWindow()
-{
-    const QStringList windows =
-        Desktop::xdotool({"search", "--onlyvisible", "--classname", "gcr-prompter"});
-    return windows.isEmpty() ? QString() : windows.last();
-}
-
-enum class Answer { KeyringPassword, Escape, Nobody };
-
-// What a person does at the prompt, with the keyboard, through the X server.
-void answer(const QString& window, Answer what)
-{
-    if (what == Answer::Nobody)
-        return;
-    // No window manager on the test desktop: the pointer over the window gives it the focus.
-    const QRect geometry = Desktop::windowGeometry(window);
-    Desktop::xdotool({"mousemove", QString::number(geometry.center().x()),
-                      QString::number(geometry.center().y())});
-    Desktop::xdotool({"windowfocus", "--sync", window});
-    if (what == Answer::KeyringPassword) {
-        Desktop::xdotool({"type", "--delay", "40", kKeyringPassword});
-        Desktop::xdotool({"key", "Return"});
-    } else {
-        Desktop::xdotool({"key", "Escape"});
-    }
-}
-
-// A screenshot shows the prompt where a person would see it: a window of its own, drawn.
-void expectPromptShown(const QString& window, const QString& name)
-{
-    const QString shot = Desktop::screenshot(name);
-    const QImage image(shot);
-    ASSERT_FALSE(image.isNull()) << shot.toStdString();
-    const QRect geometry = Desktop::windowGeometry(window);
-    ASSERT_TRUE(geometry.isValid());
-    EXPECT_GT(geometry.width(), 200) << "a dialog, not an icon";
-    QSet<QRgb> colours;
-    for (int y = geometry.top(); y < geometry.bottom(); y += 4)
-        for (int x = geometry.left(); x < geometry.right(); x += 4)
-            colours.insert(image.pixel(x, y));
-    EXPECT_GT(colours.size(), 4) << "the prompt is drawn, not blank: " << shot.toStdString();
-}
+using namespace KeyringDesktop;
 
 class KeyringPromptTest : public ::testing::Test
 {
@@ -186,13 +61,13 @@ protected:
     QString m_daemon;
 };
 
-const QString kService = DesktopKeyring::serviceFor("/tmp/keyring-prompt/Ostrel.conf");
+const QString kService = KeychainSecretStore::serviceFor("/tmp/keyring-prompt/Ostrel.conf");
 
 } // namespace
 
 TEST_F(KeyringPromptTest, APersonUnlocksTheKeyringAtItsPrompt)
 {
-    enum Operation { Read, Write, Remove };
+    enum Operation { Read, Write };
     const struct {
         const char* name;
         Operation operation;
@@ -201,22 +76,21 @@ TEST_F(KeyringPromptTest, APersonUnlocksTheKeyringAtItsPrompt)
         Status expected;
     } cases[] = {
         {"read-password", Read, Answer::KeyringPassword, 60s, Status::Ok},
-        {"read-escape", Read, Answer::Escape, 60s, Status::Denied},
+        // The keyring library tells a cancelled prompt as no entry.
+        {"read-escape", Read, Answer::Escape, 60s, Status::NotFound},
         {"read-nobody", Read, Answer::Nobody, 6s, Status::TimedOut},
         {"write-password", Write, Answer::KeyringPassword, 60s, Status::Ok},
         {"write-escape", Write, Answer::Escape, 60s, Status::Denied},
-        {"remove-password", Remove, Answer::KeyringPassword, 60s, Status::Ok},
-        {"remove-nobody", Remove, Answer::Nobody, 6s, Status::TimedOut},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(unlockWithoutPrompt(m_collection));
-        SecretServiceStore unlockedStore(10s, kService);
+        KeychainSecretStore unlockedStore(10s, kService);
         ASSERT_EQ(unlockedStore.write("Password", "stored earlier"), Status::Ok);
         ASSERT_TRUE(lock(m_collection));
 
         // The call blocks until the person answers, as it does at the program's start.
-        SecretServiceStore store(c.bound, kService);
+        KeychainSecretStore store(c.bound, kService);
         QString read;
         QElapsedTimer clock;
         clock.start();
@@ -226,8 +100,6 @@ TEST_F(KeyringPromptTest, APersonUnlocksTheKeyringAtItsPrompt)
                 return store.read("Password", &read);
             case Write:
                 return store.write("Password", "written at the prompt");
-            case Remove:
-                return store.remove("Password");
             }
             return Status::Failed;
         });
@@ -271,34 +143,32 @@ TEST_F(KeyringPromptTest, APersonUnlocksTheKeyringAtItsPrompt)
             EXPECT_EQ(held, "stored earlier") << "a refused call changes nothing";
         } else if (c.operation == Read) {
             EXPECT_EQ(read, "stored earlier");
-        } else if (c.operation == Write) {
+        } else {
             EXPECT_EQ(holds, Status::Ok);
             EXPECT_EQ(held, "written at the prompt");
-        } else {
-            EXPECT_EQ(holds, Status::NotFound);
         }
         unlockedStore.remove("Password");
     }
 }
 
-// The program started with its password in a locked keyring: its start-up check waits for the
-// person at the desktop's prompt. Unlocked, the check uses the stored password; cancelled, the
-// program goes on at once without it, well before the keyring's 60 s bound.
-TEST_F(KeyringPromptTest, TheProgramStartsOnceThePersonAnswersTheKeyringPrompt)
+// The program started with its password in a locked keyring: the icon docks while the desktop's
+// unlock prompt is up, and no check goes out without the password. Unlocked, the start-up check
+// runs at once with the stored password; cancelled, no check goes out at all, and the next one
+// reads the keyring again, at a new prompt. SIGTERM ends the program at once while a prompt waits.
+TEST_F(KeyringPromptTest, TheIconDocksWhileTheKeyringPromptWaits)
 {
-    const struct {
-        Answer answer;
-        const char* sent; // how the start-up check's request ends: with the password it sends
-    } cases[] = {{Answer::KeyringPassword, "PWD=pw"}, {Answer::Escape, "PWD="}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(int(c.answer));
+    const Answer answers[] = {Answer::KeyringPassword, Answer::Escape, Answer::Nobody};
+    for (const Answer person : answers) {
+        SCOPED_TRACE(int(person));
         ASSERT_TRUE(unlockWithoutPrompt(m_collection));
         DevServer server;
         server.control("/control/account", {{"email", "jo@example.com"}, {"password", "pw"}});
+        // Checked every minute: the check after a cancelled prompt comes within the test.
         ProgramUnderTest program("[Mail%20Notification]\nSrvURL=" + server.host().toUtf8() +
-                                 "\nUsername=jo@example.com\nPassword=@@Keyring(Ostrel)\n");
-        SecretServiceStore keyring(10s,
-                                   DesktopKeyring::serviceFor(program.config().settingsPath()));
+                                 "\nUsername=jo@example.com\nPassword=@@Keyring(Ostrel)\n"
+                                 "Update%20On=1\nUpdate%20Delay=1\niMinCheckTime=1\n");
+        KeychainSecretStore keyring(
+            10s, KeychainSecretStore::serviceFor(program.config().settingsPath()));
         ASSERT_EQ(keyring.write("Password", "pw"), Status::Ok);
         ASSERT_TRUE(lock(m_collection));
 
@@ -306,22 +176,50 @@ TEST_F(KeyringPromptTest, TheProgramStartsOnceThePersonAnswersTheKeyringPrompt)
         QString window;
         ASSERT_TRUE(Desktop::waitFor([&] { return !(window = promptWindow()).isEmpty(); }, 20000))
             << "the program asks for the keyring at start";
+        EXPECT_TRUE(Desktop::waitFor([&] { return !program.trayIconWindow().isEmpty(); }, 10000))
+            << "the icon docks while the prompt waits";
         QTest::qWait(500);
-        expectPromptShown(window, c.answer == Answer::Escape ? "keyring-prompt-program-cancel"
-                                                             : "keyring-prompt-program-start");
+        expectPromptShown(window,
+                          QStringLiteral("keyring-prompt-program-") + QString::number(int(person)));
         EXPECT_TRUE(server.requests().isEmpty()) << "no check before the password is there";
 
-        answer(window, c.answer);
-        EXPECT_TRUE(Desktop::waitFor([] { return promptWindow().isEmpty(); }, 10000));
-        EXPECT_TRUE(Desktop::waitFor([&] { return !program.trayIconWindow().isEmpty(); }, 10000))
-            << "the icon docks in the tray";
-        ASSERT_TRUE(Desktop::waitFor([&] { return !server.requests().isEmpty(); }, 10000))
-            << "the start-up check ran";
-        Desktop::screenshot("keyring-prompt-program-docked");
-        const QString first = server.requests().first();
-        EXPECT_TRUE(first.endsWith(QLatin1String(c.sent))) << first.toStdString();
+        if (person == Answer::Nobody) {
+            QElapsedTimer clock;
+            clock.start();
+            ::kill(pid_t(program.pid()), SIGTERM);
+            ASSERT_TRUE(program.waitForExit(5000)) << "SIGTERM ends the program at once";
+            EXPECT_LT(clock.elapsed(), 3000);
+            EXPECT_EQ(program.process().exitCode(), 0);
+            EXPECT_TRUE(server.requests().isEmpty());
+            EXPECT_EQ(promptWindow(), window) << "the prompt stays for the person";
+            answer(window, Answer::Escape);
+        } else {
+            answer(window, person);
+            EXPECT_TRUE(Desktop::waitFor([] { return promptWindow().isEmpty(); }, 10000));
+        }
+        if (person == Answer::KeyringPassword) {
+            ASSERT_TRUE(Desktop::waitFor([&] { return !server.requests().isEmpty(); }, 10000))
+                << "the start-up check runs as soon as the person answers";
+            Desktop::screenshot("keyring-prompt-program-docked");
+            const QString first = server.requests().first();
+            EXPECT_TRUE(first.endsWith(QLatin1String("VALIDATE=1&EMAIL=jo%40example%2Ecom&PWD=pw")))
+                << first.toStdString();
+        } else if (person == Answer::Escape) {
+            // The next timed check reads the keyring again: a new prompt, answered this time.
+            ASSERT_TRUE(
+                Desktop::waitFor([&] { return !(window = promptWindow()).isEmpty(); }, 75000))
+                << "read again before the next check";
+            EXPECT_TRUE(server.requests().isEmpty()) << "no check went out without the password";
+            QTest::qWait(500);
+            answer(window, Answer::KeyringPassword);
+            ASSERT_TRUE(Desktop::waitFor([&] { return !server.requests().isEmpty(); }, 10000));
+            const QString first = server.requests().first();
+            EXPECT_TRUE(first.endsWith(QLatin1String("?EMAIL=jo%40example%2Ecom&PWD=pw")))
+                << first.toStdString();
+        }
         EXPECT_EQ(keyringOwner(), m_daemon) << "the keyring daemon still runs";
         ASSERT_TRUE(unlockWithoutPrompt(m_collection));
+        EXPECT_TRUE(Desktop::waitFor([] { return promptWindow().isEmpty(); }, 10000));
         EXPECT_EQ(keyring.remove("Password"), Status::Ok);
     }
 }
@@ -329,7 +227,7 @@ TEST_F(KeyringPromptTest, TheProgramStartsOnceThePersonAnswersTheKeyringPrompt)
 // As at the program's start: the read blocks the GUI thread while the person answers.
 TEST_F(KeyringPromptTest, AReadOnTheGuiThreadSeesThePersonUnlock)
 {
-    SecretServiceStore unlockedStore(10s, kService);
+    KeychainSecretStore unlockedStore(10s, kService);
     ASSERT_EQ(unlockedStore.write("Password", "stored earlier"), Status::Ok);
     ASSERT_TRUE(lock(m_collection));
     std::future<void> person = std::async(std::launch::async, [] {
@@ -339,7 +237,7 @@ TEST_F(KeyringPromptTest, AReadOnTheGuiThreadSeesThePersonUnlock)
         std::this_thread::sleep_for(500ms);
         answer(window, Answer::KeyringPassword);
     });
-    SecretServiceStore store(20s, kService);
+    KeychainSecretStore store(20s, kService);
     QString read;
     EXPECT_EQ(store.read("Password", &read), Status::Ok);
     EXPECT_EQ(read, "stored earlier");

@@ -57,6 +57,8 @@ protected:
     MainWindow& started()
     {
         make().start();
+        // A password in the keyring arrives on the next event, and the start-up check with it.
+        QCoreApplication::sendPostedEvents();
         window = notifier->mainWindow();
         return *window;
     }
@@ -461,23 +463,80 @@ TEST_F(MainWindowTest, AnIntervalThatCannotBeSavedIsToldAtOk)
     EXPECT_EQ(text1()->text(), "15") << "used for this run";
 }
 
-// A password an earlier version left in the clear moves into the keyring at the first start.
+// A password an earlier version left in the clear moves into the keyring at the first start,
+// once the icon is there.
 TEST_F(MainWindowTest, StartUpMovesAClearPasswordIntoTheKeyring)
 {
     settings.Save("Username", "jo@example.com");
     settings.Save("Password", "pw");
     secrets.failWith = SecretStore::Status::Unavailable;
     started();
+    QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(config.settingsBytes().contains("Password=pw")) << "no keyring: left as it is";
     EXPECT_EQ(state.sPassword, "pw");
 
     secrets.failWith = SecretStore::Status::Ok;
-    Notifier second(Services{state, settings, log, sound, http, tray, browser, [](int) {
+    RecordingTray secondTray;
+    Notifier second(Services{state, settings, log, sound, http, secondTray, browser, [](int) {
                              }});
     second.start();
+    EXPECT_EQ(secondTray.count(TrayBackend::Command::Add), 1);
+    EXPECT_TRUE(config.settingsBytes().contains("Password=pw")) << "not before the icon";
+    QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(config.settingsBytes().contains("Password=pw"));
     EXPECT_EQ(secrets.entries.value("Password"), "pw");
     EXPECT_EQ(state.sPassword, "pw");
+}
+
+// A password the keyring could not give is never taken as empty: no check goes out without it,
+// the tip says why, and the keyring is read again before the next check.
+TEST_F(MainWindowTest, NoCheckGoesOutWithoutAPasswordTheKeyringCouldNotGive)
+{
+    const struct {
+        SecretStore::Status failure;
+        const char* tip;
+    } cases[] = {
+        {SecretStore::Status::Denied, "The keyring could not be read: locked or refused."},
+        // A cancelled unlock prompt reads as no entry through the keyring library.
+        {SecretStore::Status::NotFound, "The keyring could not be read: locked, or no password."},
+        {SecretStore::Status::Unavailable, "The keyring could not be read: no keyring answers."},
+        {SecretStore::Status::TimedOut, "The keyring could not be read: no answer in time."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.failure));
+        storeAccount();
+        settings.Save("Update On", "1");
+        settings.Save("Update Delay", "1");
+        if (c.failure == SecretStore::Status::NotFound)
+            secrets.entries.remove("Password");
+        else
+            secrets.failReadsWith = c.failure;
+        const int before = statusRequests();
+        state.sPassword.clear();
+        started();
+        EXPECT_EQ(tray.count(TrayBackend::Command::Add) > 0, true) << "the icon docks";
+        EXPECT_EQ(statusRequests(), before) << "no start-up check without the password";
+        EXPECT_EQ(tray.tip, c.tip);
+        EXPECT_TRUE(trayShows(TrayPicture::CheckFailed));
+        EXPECT_EQ(state.sPassword, "");
+        for (int tick = 0; tick < 60; ++tick)
+            scheduler().tick();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(statusRequests(), before) << "nor a timed one";
+
+        // The keyring gives it at last: the next check reads it and goes out with it.
+        secrets.failReadsWith = SecretStore::Status::Ok;
+        secrets.entries.insert("Password", "pw");
+        const int calls = secrets.calls;
+        for (int tick = 0; tick < 60; ++tick)
+            scheduler().tick();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_GT(secrets.calls, calls) << "read again before the check";
+        ASSERT_EQ(statusRequests(), before + 1);
+        EXPECT_TRUE(server.requests().last().endsWith("&PWD=pw"));
+        EXPECT_EQ(tray.tip, "No new messages.");
+        notifier.reset();
+    }
 }
 
 TEST_F(MainWindowTest, CtrlOOpensTheOptionsDialog)

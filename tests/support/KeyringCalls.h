@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QString>
 #include <QVariantList>
 
@@ -14,4 +17,29 @@ inline QDBusMessage askKeyring(const QString& path, const QString& interface, co
         QDBusMessage::createMethodCall("org.freedesktop.secrets", path, interface, method);
     message.setArguments(arguments);
     return QDBusConnection::sessionBus().call(message, QDBus::Block, 5000);
+}
+
+// A secret as the Secret Service carries it, in a "plain" session.
+struct SecretValue {
+    QDBusObjectPath session;
+    QByteArray parameters;
+    QByteArray value;
+    QString contentType;
+};
+Q_DECLARE_METATYPE(SecretValue)
+
+inline QDBusArgument& operator<<(QDBusArgument& out, const SecretValue& secret)
+{
+    out.beginStructure();
+    out << secret.session << secret.parameters << secret.value << secret.contentType;
+    out.endStructure();
+    return out;
+}
+
+inline const QDBusArgument& operator>>(const QDBusArgument& in, SecretValue& secret)
+{
+    in.beginStructure();
+    in >> secret.session >> secret.parameters >> secret.value >> secret.contentType;
+    in.endStructure();
+    return in;
 }

@@ -1,6 +1,7 @@
 #include "core/settings/SecretStore.h"
 
 #include <QCoreApplication>
+#include <QMetaObject>
 
 QString SecretStore::describe(Status status)
 {
@@ -24,4 +25,20 @@ QString SecretStore::describe(Status status)
         break;
     }
     return QCoreApplication::translate("SecretStore", "The keyring reported an error.");
+}
+
+void SecretStore::readLater(const QString& key, QObject* context, ReadDone done)
+{
+    QString secret;
+    const Status status = read(key, &secret);
+    QMetaObject::invokeMethod(
+        context, [done = std::move(done), status, secret] { done(status, secret); },
+        Qt::QueuedConnection);
+}
+
+void SecretStore::writeLater(const QString& key, const QString& secret, QObject* context, Done done)
+{
+    const Status status = write(key, secret);
+    QMetaObject::invokeMethod(
+        context, [done = std::move(done), status] { done(status); }, Qt::QueuedConnection);
 }

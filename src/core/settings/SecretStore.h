@@ -2,8 +2,12 @@
 
 #include <QString>
 
-// Where the password is kept protected for the current user. The desktop's Secret Service
-// stands behind it in the program; tests put a store of their own in its place.
+#include <functional>
+
+class QObject;
+
+// Where the password is kept protected for the current user. The desktop's keyring stands
+// behind it in the program; tests put a store of their own in its place.
 class SecretStore
 {
 public:
@@ -21,6 +25,14 @@ public:
     virtual Status read(const QString& key, QString* secret) = 0;
     virtual Status write(const QString& key, const QString& secret) = 0;
     virtual Status remove(const QString& key) = 0;
+
+    // The same without waiting, for the program's main thread: `done` runs there once, when the
+    // keyring answers, however long a person takes at its unlock prompt; never when `context`
+    // is gone by then. This base runs the waiting call and answers on the next event.
+    using ReadDone = std::function<void(Status status, const QString& secret)>;
+    using Done = std::function<void(Status status)>;
+    virtual void readLater(const QString& key, QObject* context, ReadDone done);
+    virtual void writeLater(const QString& key, const QString& secret, QObject* context, Done done);
 
     // A sentence for the user about a failed status.
     static QString describe(Status status);

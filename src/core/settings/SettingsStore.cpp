@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QMetaObject>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
@@ -459,4 +460,56 @@ SecretStore::Status SettingsStore::ProtectClearValue(const QString& key)
         return SecretStore::Status::Ok;
     }
     return SaveProtected(key, stored);
+}
+
+bool SettingsStore::HoldsKeyringReference(const QString& key) const
+{
+    return isReference(Get(key, QString()));
+}
+
+void SettingsStore::GetProtectedLater(const SettingsKey& key, QObject* context,
+                                      ProtectedRead done) const
+{
+    const std::optional<QString> stored = storedText(key.stored());
+    if (!stored || !isReference(*stored)) {
+        // Nothing to ask the keyring: the default, or a value written in the clear.
+        QMetaObject::invokeMethod(
+            context,
+            [done = std::move(done), value = stored.value_or(key.fallback())] {
+                done(value, SecretStore::Status::Ok);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    m_secrets.readLater(
+        key.stored(), context,
+        [done = std::move(done)](SecretStore::Status status, const QString& secret) {
+            done(status == SecretStore::Status::Ok ? secret : QString(), status);
+        });
+}
+
+void SettingsStore::ProtectClearValueLater(const SettingsKey& key, QObject* context,
+                                           SecretStore::Done done)
+{
+    const QString clear = Get(key.stored(), QString());
+    if (clear.isEmpty() || isReference(clear)) {
+        if (isReference(clear))
+            referenceInBackups(key.stored()); // an earlier version's backups may still hold it
+        QMetaObject::invokeMethod(
+            context, [done = std::move(done)] { done(SecretStore::Status::Ok); },
+            Qt::QueuedConnection);
+        return;
+    }
+    m_secrets.writeLater(
+        key.stored(), clear, context,
+        [this, name = key.stored(), clear, done = std::move(done)](SecretStore::Status status) {
+            // Changed meanwhile (the Options dialog saved the account): that stands.
+            if (status == SecretStore::Status::Ok && Get(name, QString()) == clear) {
+                if (Save(name, QLatin1String(kKeyringReference)))
+                    referenceInBackups(name);
+                else
+                    status = SecretStore::Status::NotSaved;
+            }
+            done(status);
+        });
 }

@@ -68,6 +68,16 @@ public:
     // Moves such a value into the keyring, leaving only the reference; Ok when there is none.
     // Once the keyring holds it, no backup of a damaged file keeps it in the clear either.
     SecretStore::Status ProtectClearValue(const QString& key);
+    // Whether reading the value needs the keyring: the file holds its reference.
+    bool HoldsKeyringReference(const QString& key) const;
+
+    // GetProtected and ProtectClearValue without waiting for the keyring, for the main thread:
+    // `done` runs there once the keyring answers, however long that takes, unless `context` is
+    // gone by then. The moved value's reference is written only if the file still holds that
+    // value when the keyring has taken it.
+    using ProtectedRead = std::function<void(const QString& value, SecretStore::Status status)>;
+    void GetProtectedLater(const SettingsKey& key, QObject* context, ProtectedRead done) const;
+    void ProtectClearValueLater(const SettingsKey& key, QObject* context, SecretStore::Done done);
 
     QString GetProtected(const SettingsKey& key, SecretStore::Status* status = nullptr) const
     {
@@ -85,6 +95,10 @@ public:
     SecretStore::Status ProtectClearValue(const SettingsKey& key)
     {
         return ProtectClearValue(key.stored());
+    }
+    bool HoldsKeyringReference(const SettingsKey& key) const
+    {
+        return HoldsKeyringReference(key.stored());
     }
 
 private:

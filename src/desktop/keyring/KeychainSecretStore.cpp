@@ -1,7 +1,9 @@
 #include "desktop/keyring/KeychainSecretStore.h"
 
-#include "desktop/keyring/DesktopKeyring.h"
-
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
 #include <QThread>
 #include <qt6keychain/keychain.h>
 
@@ -31,17 +33,10 @@ SecretStore::Status statusOf(QKeychain::Error error)
     }
 }
 
-struct JobOutcome {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    SecretStore::Status status = SecretStore::Status::TimedOut;
-    QString secret;
-};
-
 // The one thread on which every keychain job runs, with its own event loop. libsecret answers
-// on the main context of the thread that asked, so all jobs share one long-lived thread. It is
-// never stopped: it ends with the process.
+// on the main context of the thread that asked, and QtKeychain runs its jobs one after another
+// on the thread they were started on, so all jobs share one long-lived thread, which no wait of
+// the program's main thread holds up. It is never stopped: it ends with the process.
 QObject* keychainThreadContext()
 {
     static QObject* context = [] {
@@ -55,33 +50,65 @@ QObject* keychainThreadContext()
     return context;
 }
 
-// Runs one keychain job on the keychain thread and waits for it at most `bound`. The user
-// interface thread thus runs no event of its own meanwhile (nothing re-enters a check), and a
-// prompt nobody answers costs the time bound, not the program. A job that outlives its bound
-// is left to finish on its own.
+using Finished = std::function<void(SecretStore::Status, const QString&)>;
+
+// Starts one keychain job on the keychain thread; `finished` runs there when it ends.
+void startJob(const std::function<QKeychain::Job*()>& makeJob, Finished finished)
+{
+    QMetaObject::invokeMethod(keychainThreadContext(), [makeJob, finished = std::move(finished)] {
+        QKeychain::Job* job = makeJob();
+        QObject::connect(job, &QKeychain::Job::finished, job, [job, finished] {
+            const auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(job);
+            finished(statusOf(job->error()), read ? read->textData() : QString());
+        });
+        job->start(); // deletes itself once finished
+    });
+}
+
+struct JobOutcome {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    SecretStore::Status status = SecretStore::Status::TimedOut;
+    QString secret;
+};
+
+// Runs one keychain job and waits for it at most `bound`. The calling thread runs no event of
+// its own meanwhile (nothing re-enters a check), and a prompt nobody answers costs the time
+// bound, not the program. A job that outlives its bound is left to finish on its own.
 SecretStore::Status runJob(const std::function<QKeychain::Job*()>& makeJob,
                            std::chrono::milliseconds bound, QString* secret = nullptr)
 {
     auto outcome = std::make_shared<JobOutcome>();
-    QMetaObject::invokeMethod(keychainThreadContext(), [makeJob, outcome] {
-        QKeychain::Job* job = makeJob();
-        QObject::connect(job, &QKeychain::Job::finished, job, [job, outcome] {
-            std::lock_guard lock(outcome->mutex);
-            outcome->status = statusOf(job->error());
-            if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(job))
-                outcome->secret = read->textData();
-            outcome->finished = true;
-            outcome->done.notify_all();
-        });
-        job->start(); // deletes itself once finished
+    startJob(makeJob, [outcome](SecretStore::Status status, const QString& text) {
+        std::lock_guard lock(outcome->mutex);
+        outcome->status = status;
+        outcome->secret = text;
+        outcome->finished = true;
+        outcome->done.notify_all();
     });
-
     std::unique_lock lock(outcome->mutex);
     if (!outcome->done.wait_for(lock, bound, [&] { return outcome->finished; }))
         return SecretStore::Status::TimedOut;
     if (secret)
         *secret = outcome->secret;
     return outcome->status;
+}
+
+// Runs one keychain job and hands its outcome to `done` on the main thread, if `context` is
+// still there then.
+void runJobLater(const std::function<QKeychain::Job*()>& makeJob, QObject* context, Finished done)
+{
+    startJob(makeJob, [guard = QPointer<QObject>(context),
+                       done = std::move(done)](SecretStore::Status status, const QString& text) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, done, status, text] {
+                if (guard)
+                    done(status, text);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 } // namespace
@@ -93,30 +120,45 @@ KeychainSecretStore::KeychainSecretStore(std::chrono::milliseconds timeBound, QS
 
 QString KeychainSecretStore::serviceFor(const QString& settingsFile)
 {
-    return DesktopKeyring::serviceFor(settingsFile);
+    const QString usual = QDir::homePath() + QStringLiteral("/.config/Ostrel/Ostrel.conf");
+    if (QFileInfo(settingsFile).absoluteFilePath() == QFileInfo(usual).absoluteFilePath())
+        return QLatin1String(kService);
+    return QLatin1String(kService) + QStringLiteral(" (") + settingsFile + QLatin1Char(')');
 }
+
+namespace
+{
+
+std::function<QKeychain::Job*()> readJob(const QString& service, const QString& key)
+{
+    return [service, key] {
+        auto* job = new QKeychain::ReadPasswordJob(service);
+        job->setKey(key);
+        return job;
+    };
+}
+
+std::function<QKeychain::Job*()> writeJob(const QString& service, const QString& key,
+                                          const QString& secret)
+{
+    return [service, key, secret] {
+        auto* job = new QKeychain::WritePasswordJob(service);
+        job->setKey(key);
+        job->setTextData(secret);
+        return job;
+    };
+}
+
+} // namespace
 
 SecretStore::Status KeychainSecretStore::read(const QString& key, QString* secret)
 {
-    return runJob(
-        [service = m_service, key] {
-            auto* job = new QKeychain::ReadPasswordJob(service);
-            job->setKey(key);
-            return job;
-        },
-        m_timeBound, secret);
+    return runJob(readJob(m_service, key), m_timeBound, secret);
 }
 
 SecretStore::Status KeychainSecretStore::write(const QString& key, const QString& secret)
 {
-    return runJob(
-        [service = m_service, key, secret] {
-            auto* job = new QKeychain::WritePasswordJob(service);
-            job->setKey(key);
-            job->setTextData(secret);
-            return job;
-        },
-        m_timeBound);
+    return runJob(writeJob(m_service, key, secret), m_timeBound);
 }
 
 SecretStore::Status KeychainSecretStore::remove(const QString& key)
@@ -128,4 +170,16 @@ SecretStore::Status KeychainSecretStore::remove(const QString& key)
             return job;
         },
         m_timeBound);
+}
+
+void KeychainSecretStore::readLater(const QString& key, QObject* context, ReadDone done)
+{
+    runJobLater(readJob(m_service, key), context, std::move(done));
+}
+
+void KeychainSecretStore::writeLater(const QString& key, const QString& secret, QObject* context,
+                                     Done done)
+{
+    runJobLater(writeJob(m_service, key, secret), context,
+                [done = std::move(done)](Status status, const QString&) { done(status); });
 }

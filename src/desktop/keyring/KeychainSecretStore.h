@@ -1,31 +1,38 @@
 #pragma once
 
 #include "core/settings/SecretStore.h"
-#include "desktop/keyring/DesktopKeyring.h"
 
 #include <QString>
 
 #include <chrono>
 
-// The desktop's keyring through QtKeychain: the Secret Service through libsecret, or KWallet's
-// own interface on KDE. The program reaches it only through DesktopKeyring, where the Secret
-// Service cannot answer. Each call blocks the
-// calling thread, like every other step of the program, but never longer than the time bound:
-// long enough for a person to answer the desktop's unlock prompt, never forever.
+// The desktop's keyring through QtKeychain: the Secret Service through libsecret (gnome-keyring,
+// KeePassXC, KWallet), or KWallet's own interface on KDE. Items are labelled with the service and
+// carry its name as "server" and the key as "user", as every earlier version wrote them.
+//
+// The waiting calls block the calling thread, never longer than the time bound: long enough
+// for a person to answer the desktop's unlock prompt, never forever. A call that outlives its
+// bound goes on by itself, so the prompt stays up for the person; the calls without waiting
+// have no bound.
 class KeychainSecretStore : public SecretStore
 {
 public:
-    static constexpr const char* kService = DesktopKeyring::kService;
+    static constexpr const char* kService = "Ostrel";
 
     explicit KeychainSecretStore(std::chrono::milliseconds timeBound = std::chrono::seconds(60),
                                  QString service = QLatin1String(kService));
 
-    // The same as DesktopKeyring::serviceFor, which the Secret Service store shares.
+    // Where the secrets of a settings file live: the usual file's under "Ostrel", any other
+    // file's (the demo's, a second profile's) under a service that names it, so that no copy
+    // of the program overwrites another's password.
     static QString serviceFor(const QString& settingsFile);
 
     Status read(const QString& key, QString* secret) override;
     Status write(const QString& key, const QString& secret) override;
     Status remove(const QString& key) override;
+    void readLater(const QString& key, QObject* context, ReadDone done) override;
+    void writeLater(const QString& key, const QString& secret, QObject* context,
+                    Done done) override;
 
 private:
     std::chrono::milliseconds m_timeBound;

@@ -14,6 +14,35 @@
 #include <QMenu>
 #include <QWindow>
 
+namespace
+{
+
+// Short enough for every tray's tip.
+QString keyringTip(SecretStore::Status status)
+{
+    const char* why = "it reported an error.";
+    switch (status) {
+    case SecretStore::Status::NotFound: // also what a cancelled unlock prompt gives
+        why = "locked, or no password.";
+        break;
+    case SecretStore::Status::Denied:
+        why = "locked or refused.";
+        break;
+    case SecretStore::Status::Unavailable:
+        why = "no keyring answers.";
+        break;
+    case SecretStore::Status::TimedOut:
+        why = "no answer in time.";
+        break;
+    default:
+        break;
+    }
+    return QCoreApplication::translate("Notifier", "The keyring could not be read: %1")
+        .arg(QCoreApplication::translate("Notifier", why));
+}
+
+} // namespace
+
 Notifier::Notifier(Services services)
     : m_services(std::move(services)),
       m_tray(m_services.tray, m_services.state.sMailMessage,
@@ -31,11 +60,19 @@ Notifier::Notifier(Services services)
       m_scheduler(
           m_services.state.sUserName,
           [this] { return m_window ? m_window->intervalText() : QString(); },
-          [this] { m_checker.CheckMail(QString(), QString(), false); }),
+          [this] {
+              withStoredPassword([this] { m_checker.CheckMail(QString(), QString(), false); });
+          }),
       m_inputHold([this](QWindow* window) { return passesDuringCheck(window); },
                   [this] { exitProgram(); })
 {
     BusyWait::setObserver([this](bool busy) { m_inputHold.setHolding(busy); });
+    m_keyringPatience.setSingleShot(true);
+    m_keyringPatience.setInterval(std::chrono::seconds(60));
+    QObject::connect(&m_keyringPatience, &QTimer::timeout, &m_keyringAnswers, [this] {
+        m_tray.setTrayIcon(TrayPicture::CheckFailed);
+        m_tray.setTrayToolTip(keyringTip(SecretStore::Status::TimedOut));
+    });
 }
 
 Notifier::~Notifier()
@@ -64,13 +101,34 @@ void Notifier::start()
     SettingsStore& settings = m_services.settings;
     state.sServerName = settings.Get(SettingsKeys::ServerName);
     state.sUserName = settings.Get(SettingsKeys::UserName);
-    protectClearPassword();
-    state.sPassword = settings.GetProtected(SettingsKeys::Password);
+    if (settings.HoldsKeyringReference(SettingsKeys::Password)) {
+        // The keyring may wait for a person at its unlock prompt, or never answer: the icon
+        // docks first, and the start-up check runs as soon as the password is there. What that
+        // check's answer pushes holds no longer than when it ran before the load step.
+        m_passwordUnread = true;
+        ensureLoaded();
+        showAtStart();
+        withStoredPassword([this] {
+            GlobalVar& loaded = m_services.state;
+            const QString minimum = loaded.iMinCheckTime;
+            const QString logErrors = loaded.bLogErrors;
+            m_checker.CheckMail(loaded.sUserName, loaded.sPassword, true);
+            loaded.iMinCheckTime = minimum;
+            loaded.bLogErrors = logErrors;
+        });
+        return;
+    }
+    state.sPassword = settings.GetProtected(SettingsKeys::Password); // in the file, or none
     // The start-up check runs with whatever account is stored, even none; its verdict is not
     // used. When it touches the tray it loads the windows first, so its state is what shows.
     m_checker.CheckMail(state.sUserName, state.sPassword, true);
     ensureLoaded();
+    showAtStart();
+    protectClearPassword();
+}
 
+void Notifier::showAtStart()
+{
     if (m_window->windowState() & Qt::WindowMinimized)
         return; // minimised means hidden: only the tray icon shows
     m_window->show();
@@ -80,12 +138,57 @@ void Notifier::start()
 
 void Notifier::protectClearPassword()
 {
-    // A password an earlier version stored in the clear moves into the keyring now, not at the
-    // next save of the account, which may never come. Without a keyring it stays as it is.
-    SettingsStore& settings = m_services.settings;
-    if (settings.ProtectClearValue(SettingsKeys::Password) == SecretStore::Status::NotSaved &&
-        TextReading::flag(settings.Get(SettingsKeys::LogErrors)).value_or(false))
-        m_services.log.write(settings.saveFailure());
+    // A password an earlier version stored in the clear moves into the keyring once the icon
+    // shows, not at the next save of the account, which may never come. Without a keyring it
+    // stays as it is.
+    m_services.settings.ProtectClearValueLater(
+        SettingsKeys::Password, &m_keyringAnswers, [this](SecretStore::Status status) {
+            SettingsStore& settings = m_services.settings;
+            if (status == SecretStore::Status::NotSaved &&
+                TextReading::flag(settings.Get(SettingsKeys::LogErrors)).value_or(false))
+                m_services.log.write(settings.saveFailure());
+        });
+}
+
+void Notifier::withStoredPassword(std::function<void()> then)
+{
+    // Set meanwhile by the Options dialog: that one stands.
+    if (!m_passwordUnread || !m_services.state.sPassword.isEmpty()) {
+        m_passwordUnread = false;
+        then();
+        return;
+    }
+    m_afterPassword = std::move(then);
+    if (m_readingPassword)
+        return; // the answer runs the latest
+    m_readingPassword = true;
+    m_keyringPatience.start();
+    m_services.settings.GetProtectedLater(
+        SettingsKeys::Password, &m_keyringAnswers,
+        [this](const QString& password, SecretStore::Status status) {
+            passwordRead(password, status);
+        });
+}
+
+void Notifier::passwordRead(const QString& password, SecretStore::Status status)
+{
+    m_readingPassword = false;
+    m_keyringPatience.stop();
+    const std::function<void()> then = std::exchange(m_afterPassword, {});
+    if (!m_services.state.sPassword.isEmpty()) {
+        m_passwordUnread = false; // the Options dialog set it meanwhile
+    } else if (status == SecretStore::Status::Ok) {
+        m_passwordUnread = false;
+        m_services.state.sPassword = password;
+    } else {
+        // Never an empty password in its place: no check goes out, and the next one reads
+        // the keyring again. A cancelled unlock prompt reads as no entry.
+        m_tray.setTrayIcon(TrayPicture::CheckFailed);
+        m_tray.setTrayToolTip(keyringTip(status));
+        return;
+    }
+    if (then)
+        then();
 }
 
 void Notifier::ensureLoaded()

@@ -2,12 +2,15 @@
 
 #include "core/check/CheckScheduler.h"
 #include "core/check/MailChecker.h"
+#include "core/settings/SecretStore.h"
 #include "windows/options/OptionsDialog.h"
 #include "windows/shell/InputHold.h"
 #include "windows/shell/Services.h"
 #include "windows/shell/TrayPresenter.h"
 
+#include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <memory>
 
@@ -44,7 +47,11 @@ public:
 
 private:
     void ensureLoaded();
+    void showAtStart();
     void protectClearPassword();
+    // Reads the password from the keyring without waiting for it, then runs `then` with it.
+    void withStoredPassword(std::function<void()> then);
+    void passwordRead(const QString& password, SecretStore::Status status);
     bool passesDuringCheck(QWindow* window) const;
 
     Services m_services;
@@ -57,4 +64,12 @@ private:
     QPointer<OptionsDialog> m_options;
     bool m_loaded = false;
     bool m_loading = false;
+    // The keyring's answers come here; none once the Notifier is gone.
+    QObject m_keyringAnswers;
+    // The password is in the keyring and has not been read yet: no check goes out without it.
+    bool m_passwordUnread = false;
+    bool m_readingPassword = false;
+    // Tells the person when the keyring has not answered within its bound; the read goes on.
+    QTimer m_keyringPatience;
+    std::function<void()> m_afterPassword;
 };

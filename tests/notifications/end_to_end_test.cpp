@@ -7,6 +7,7 @@
 #include "support/TrayHosts.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
@@ -68,6 +69,12 @@ qint64 soundBytes()
 {
     return QFileInfo(qEnvironmentVariable("OSTREL_SOUND_FILE")).size();
 }
+
+// The sink writes each sound over the last: a test that plays one leaves none behind.
+struct EmptySoundSink {
+    EmptySoundSink() { QFile::remove(qEnvironmentVariable("OSTREL_SOUND_FILE")); }
+    ~EmptySoundSink() { QFile::remove(qEnvironmentVariable("OSTREL_SOUND_FILE")); }
+};
 
 } // namespace
 
@@ -134,6 +141,7 @@ TEST(NotificationsEndToEnd, DoNotDisturbKeepsThePopupAndSoundBackButStillNotifie
     QProcessEnvironment environment = program.process().processEnvironment();
     environment.insert("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
     program.process().setProcessEnvironment(environment);
+    const EmptySoundSink sink;
     const qint64 soundBefore = soundBytes();
     program.start();
 

@@ -7,6 +7,9 @@
 #include "desktop/display/DisplayPlatform.h"
 #include "desktop/instance/SessionInstanceGuard.h"
 #include "desktop/keyring/KeychainSecretStore.h"
+#include "desktop/notifications/DesktopDoNotDisturb.h"
+#include "desktop/notifications/FreedesktopNotifications.h"
+#include "desktop/notifications/QuietSound.h"
 #include "desktop/sound/CanberraSound.h"
 #include "desktop/syslog/SyslogEventLog.h"
 #include "desktop/tray/QtTrayBackend.h"
@@ -16,6 +19,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QSessionManager>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -160,17 +164,23 @@ int main(int argc, char** argv)
     SyslogEventLog log;
     if (!guardWarning.isEmpty())
         log.write(guardWarning);
-    CanberraSound sound;
+    CanberraSound canberra;
+    // Do not disturb silences the program's own sound; the desktop's notices follow it anyway.
+    DesktopDoNotDisturb doNotDisturb;
+    QuietSound sound(canberra, doNotDisturb);
+    FreedesktopNotifications notifications(QStringLiteral("Ostrel Mail Notifier"), kApplicationId);
     CurlHttpGetter http;
     QtTrayBackend tray;
 
     GioBrowserStarter browser;
 
-    Notifier notifier(Services{state, settings, log, sound, http, tray, browser, [](int status) {
+    Notifier notifier(Services{state, settings, log, sound, http, tray, browser,
+                               [](int status) {
                                    // At once: no window event runs after the icon is gone.
                                    ::fflush(nullptr);
                                    ::_exit(status);
-                               }});
+                               },
+                               &notifications, &doNotDisturb});
     running = &notifier;
     TerminationSignals signals;
     QObject::connect(&signals, &TerminationSignals::received, &app,
@@ -180,5 +190,7 @@ int main(int argc, char** argv)
                      [&notifier] { notifier.exitProgram(); });
 
     notifier.start();
+    // Once the event loop runs: nothing is asked of the desktop before the icon docks.
+    QTimer::singleShot(0, &doNotDisturb, [&doNotDisturb] { doNotDisturb.start(); });
     return QApplication::exec();
 }

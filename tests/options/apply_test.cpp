@@ -115,6 +115,32 @@ TEST_F(OptionsApplyTest, ARememberedAccountIsStoredWithThePasswordInTheKeyring)
     EXPECT_EQ(box(again, "Check1")->checkState(), Qt::Checked);
 }
 
+TEST_F(OptionsApplyTest, TheDesktopNotificationBoxFollowsTheDesktopUntilThePersonSetsIt)
+{
+    QPointer<OptionsDialog> dialog = openAndType(kAccount, kPassword, true, true);
+    click(button(dialog, "cmdApply"));
+    EXPECT_EQ(box(dialog, "Check4")->checkState(), Qt::Unchecked) << "a tray host: off";
+    dialog->setNotificationDefault(true);
+    EXPECT_EQ(box(dialog, "Check4")->text(), "Show a desktop notification");
+    EXPECT_EQ(box(dialog, "Check4")->checkState(), Qt::Checked) << "no tray host: on";
+    EXPECT_FALSE(button(dialog, "cmdApply")->isEnabled()) << "a default is no change";
+    click(button(dialog, "cmdOK"));
+    ASSERT_TRUE(closedAndGone(dialog));
+    EXPECT_EQ(stored("ShowNotification"), "<absent>") << "an untouched default is not stored";
+
+    dialog = open();
+    dialog->setNotificationDefault(true);
+    click(box(dialog, "Check4"));
+    click(button(dialog, "cmdApply"));
+    EXPECT_EQ(stored("ShowNotification"), "0") << "the person's choice is kept";
+    click(button(dialog, "cmdCancel"));
+    ASSERT_TRUE(closedAndGone(dialog));
+
+    dialog = open();
+    dialog->setNotificationDefault(true);
+    EXPECT_EQ(box(dialog, "Check4")->checkState(), Qt::Unchecked) << "and holds from then on";
+}
+
 TEST_F(OptionsApplyTest, AnAccountNotRememberedIsAdoptedAsTypedAndForgottenByTheStore)
 {
     const QString typed = QStringLiteral(" Ann@Example.com ");

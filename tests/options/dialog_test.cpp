@@ -171,12 +171,13 @@ TEST_F(OptionsDialogTest, TabMovesFocusInTheDialogsOrder)
     QTest::keyClicks(text(dialog, "Text3"), "x"); // so that Apply takes the focus too
     control<QWidget>(dialog, "tbsOptions")->setFocus();
     QStringList order;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 11; ++i) {
         order << QApplication::focusWidget()->objectName();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
+    // "Show a desktop notification" (Check4) comes last, after the boxes it joins.
     EXPECT_EQ(order.join(' ').toStdString(), "tbsOptions Text3 Text4 Check2 cmdOK cmdCancel "
-                                             "cmdApply Check1 Check3 tbsOptions");
+                                             "cmdApply Check1 Check3 Check4 tbsOptions");
 }
 
 TEST_F(OptionsDialogTest, CtrlTabSelectsTheNextTabAndItsPage)

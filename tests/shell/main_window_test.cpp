@@ -390,6 +390,24 @@ TEST_F(MainWindowTest, TheTrayDoubleClickShowsTheWindowAndARightClickOneMenu)
     menu->hide();
 }
 
+TEST_F(MainWindowTest, TheToolsMenuReachesEverythingTheTrayMenuOffers)
+{
+    // Where no tray shows the icon, the window (brought up by starting the program again) is
+    // the way to the menu.
+    storeAccount();
+    started();
+    window->ensureControls();
+    const auto texts = [](const QMenu* menu) {
+        QStringList items;
+        for (const QAction* action : menu->actions())
+            items << action->text().remove('&');
+        return items;
+    };
+    const auto* tools = window->findChild<QMenu*>("mnuTools");
+    ASSERT_NE(tools, nullptr);
+    EXPECT_EQ(texts(tools), texts(notifier->trayMenu()));
+}
+
 TEST_F(MainWindowTest, MinimisingHidesTheWindow)
 {
     storeAccount();

@@ -34,6 +34,9 @@ inline constexpr SettingsKey PlaySound{"PlaySound", "0", SettingsKey::Form::Flag
 inline constexpr SettingsKey ShowPopup{"ShowPopup", "1", SettingsKey::Form::Flag};
 inline constexpr SettingsKey UpdateDelay{"Update Delay", "10", SettingsKey::Form::Text};
 inline constexpr SettingsKey UpdateOn{"Update On", "0", SettingsKey::Form::WholeNumber};
+// "Show a desktop notification" ("0"/"1"). Absent, it follows the desktop: on while no tray
+// host has appeared, off once the icon shows.
+inline constexpr SettingsKey ShowNotification{"ShowNotification", "", SettingsKey::Form::Flag};
 
 // The server's minimum interval and log flag are saved under other names than start-up reads,
 // so a pushed value holds for the run only and every start begins from the user's own values.

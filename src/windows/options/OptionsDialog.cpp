@@ -187,6 +187,7 @@ void OptionsDialog::buildControls()
         {m_rememberMe, "Check2", "Remember me", 1530, 1380},
         {m_playSound, "Check1", "Play sound when new mail arrives", 1920, 2775},
         {m_showPopup, "Check3", "Show popup notification", 2280, 2100},
+        {m_showNotification, "Check4", "Show a desktop notification", 2640, 2400},
     };
     for (const auto& entry : boxes) {
         entry.box = new QCheckBox(QString::fromLatin1(entry.caption), m_preferences);
@@ -198,6 +199,9 @@ void OptionsDialog::buildControls()
         connect(box, &QCheckBox::clicked, this, [box] { box->setTristate(false); });
         connect(box, &QCheckBox::stateChanged, this, [this] { m_apply->setEnabled(true); });
     }
+
+    m_showNotification->setToolTip(
+        QStringLiteral("Also tells of new mail in the desktop's notifications."));
 
     m_serverLabel = new QLabel(QStringLiteral("Server:"), m_preferences);
     m_serverLabel->setObjectName(QStringLiteral("Label1"));
@@ -251,7 +255,7 @@ void OptionsDialog::buildControls()
 void OptionsDialog::chainFocusOrder()
 {
     QWidget* order[] = {m_tabStrip, m_email, m_password,  m_rememberMe, m_ok,
-                        m_cancel,   m_apply, m_playSound, m_showPopup};
+                        m_cancel,   m_apply, m_playSound, m_showPopup,  m_showNotification};
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -280,12 +284,26 @@ void OptionsDialog::load()
     setBoxValue(m_rememberMe, storedBoxValue(m_settings, QStringLiteral("Remember me"), 0));
     setBoxValue(m_playSound, storedBoxValue(m_settings, QStringLiteral("PlaySound"), 0));
     setBoxValue(m_showPopup, storedBoxValue(m_settings, QStringLiteral("ShowPopup"), 1));
+    const QString notification = m_settings.Get(SettingsKeys::ShowNotification);
+    m_notificationStored = TextReading::flag(notification).has_value();
+    m_notificationShown = TextReading::flag(notification).value_or(false) ? 1 : 0;
+    setBoxValue(m_showNotification, m_notificationShown);
     m_version->setText(QStringLiteral("V. %1.%2.%3")
                            .arg(Version::major)
                            .arg(Version::minor)
                            .arg(Version::revision));
     m_version->adjustSize();
     m_apply->setEnabled(false);
+}
+
+void OptionsDialog::setNotificationDefault(bool on)
+{
+    if (m_notificationStored)
+        return;
+    m_notificationShown = on ? 1 : 0;
+    const bool applyEnabled = m_apply->isEnabled();
+    setBoxValue(m_showNotification, m_notificationShown);
+    m_apply->setEnabled(applyEnabled);
 }
 
 void OptionsDialog::centreOnScreen()
@@ -443,6 +461,14 @@ void OptionsDialog::storeAccount()
     }
     saved &= m_settings.Save(QStringLiteral("PlaySound"), QString::number(boxValue(m_playSound)));
     saved &= m_settings.Save(QStringLiteral("ShowPopup"), QString::number(boxValue(m_showPopup)));
+    // An untouched default stays unstored, so it goes on following the desktop.
+    const int notification = boxValue(m_showNotification);
+    if (m_notificationStored || notification != m_notificationShown) {
+        saved &=
+            m_settings.Save(SettingsKeys::ShowNotification.stored(), QString::number(notification));
+        m_notificationStored = true;
+        m_notificationShown = notification;
+    }
 
     m_state.sUserName = email;
     if (!keepStoredPassword)

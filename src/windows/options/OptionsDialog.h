@@ -27,6 +27,9 @@ public:
     OptionsDialog(GlobalVar& state, SettingsStore& settings, MailChecker& checker, EventLog& log,
                   QWidget* mainWindow);
 
+    // What "Show a desktop notification" shows while the person has never set it.
+    void setNotificationDefault(bool on);
+
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -70,6 +73,9 @@ private:
     QCheckBox* m_rememberMe = nullptr;
     QCheckBox* m_playSound = nullptr;
     QCheckBox* m_showPopup = nullptr;
+    QCheckBox* m_showNotification = nullptr;
+    bool m_notificationStored = false; // else the box shows the default, which Apply keeps
+    int m_notificationShown = 0;
     QLabel* m_serverLabel = nullptr;
     QLineEdit* m_server = nullptr;
     QPushButton* m_ok = nullptr;

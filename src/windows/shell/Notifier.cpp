@@ -5,8 +5,10 @@
 #include "core/settings/GlobalVar.h"
 #include "core/settings/SettingsStore.h"
 #include "core/text/TextReading.h"
+#include "desktop/notifications/DesktopNotifications.h"
 #include "windows/browser/InboxLauncher.h"
 #include "windows/options/OptionsDialog.h"
+#include "windows/shell/DesktopAnnouncer.h"
 #include "windows/shell/MainWindow.h"
 #include "windows/shell/PreferencesLoader.h"
 
@@ -73,6 +75,25 @@ Notifier::Notifier(Services services)
         m_tray.setTrayIcon(TrayPicture::CheckFailed);
         m_tray.setTrayToolTip(keyringTip(SecretStore::Status::TimedOut));
     });
+    if (m_services.notifications && m_services.doNotDisturb)
+        connectDesktop();
+}
+
+void Notifier::connectDesktop()
+{
+    m_announcer =
+        std::make_unique<DesktopAnnouncer>(m_services.state, m_services.settings, m_services.tray,
+                                           *m_services.notifications, *m_services.doNotDisturb);
+    DesktopAnnouncer* announcer = m_announcer.get();
+    m_tray.setDesktopSide(TrayPresenter::DesktopSide{
+        [announcer](TrayPicture picture) { announcer->pictureSet(picture); },
+        [announcer] { return announcer->quiet(); },
+        [this, announcer] {
+            announcer->noTrayHost(m_window.get());
+        }});
+    // A click on the notice opens the inbox as the tray menu's "My Ostrel Inbox" does.
+    m_services.notifications->setClickHandler(
+        [this] { BusyWait::afterWait([this] { openInbox(); }); });
 }
 
 Notifier::~Notifier()
@@ -223,9 +244,12 @@ void Notifier::exitProgram()
 void Notifier::openOptions()
 {
     ensureLoaded();
-    if (!m_options)
+    if (!m_options) {
         m_options = new OptionsDialog(m_services.state, m_services.settings, m_checker,
                                       m_services.log, m_window.get());
+        if (m_announcer)
+            m_options->setNotificationDefault(m_announcer->preferenceDefault());
+    }
     m_options->show();
     m_options->raise();
     m_options->activateWindow();

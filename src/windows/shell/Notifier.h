@@ -14,6 +14,7 @@
 
 #include <memory>
 
+class DesktopAnnouncer;
 class InboxLauncher;
 class MainWindow;
 class QMenu;
@@ -42,10 +43,13 @@ public:
     QMenu* trayMenu() const { return m_tray.menu(); }
     OptionsDialog* optionsDialog() const { return m_options; }
     TrayPresenter& tray() { return m_tray; }
+    // Null when the program was given no desktop notifications.
+    DesktopAnnouncer* announcer() const { return m_announcer.get(); }
     CheckScheduler& scheduler() { return m_scheduler; }
     MailChecker& checker() { return m_checker; }
 
 private:
+    void connectDesktop();
     void ensureLoaded();
     void showAtStart();
     void protectClearPassword();
@@ -61,6 +65,7 @@ private:
     InputHold m_inputHold;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<InboxLauncher> m_inbox;
+    std::unique_ptr<DesktopAnnouncer> m_announcer;
     QPointer<OptionsDialog> m_options;
     bool m_loaded = false;
     bool m_loading = false;

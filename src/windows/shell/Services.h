@@ -9,6 +9,8 @@ class NewMailSound;
 class HttpGetter;
 class TrayBackend;
 class BrowserStarter;
+class DesktopNotifications;
+class DoNotDisturb;
 
 // The desktop adapters and shared state the program is built on. main() builds the real ones;
 // tests pass their own where the real one cannot run or a fault must be injected.
@@ -22,4 +24,8 @@ struct Services {
     BrowserStarter& browser;
     // Ends the process at once: no further event of any window runs and nothing is saved.
     std::function<void(int status)> exitProcess;
+    // The desktop's notifications and do-not-disturb; without them new mail is told by the
+    // tray and the popup alone.
+    DesktopNotifications* notifications = nullptr;
+    const DoNotDisturb* doNotDisturb = nullptr;
 };

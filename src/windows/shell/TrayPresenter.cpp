@@ -58,6 +58,8 @@ void TrayPresenter::checkHostCame()
     std::fflush(stderr);
     if (m_actions.log)
         m_actions.log(notice);
+    if (m_desktop.noHost)
+        m_desktop.noHost();
 }
 
 void TrayPresenter::removeIcon()
@@ -70,6 +72,8 @@ void TrayPresenter::setTrayIcon(TrayPicture picture)
 {
     m_actions.load();
     m_icon->setIcon(MailIcons::icon(picture));
+    if (m_desktop.pictureSet)
+        m_desktop.pictureSet(picture);
 }
 
 void TrayPresenter::setTrayToolTip(const QString& text)
@@ -86,6 +90,8 @@ void TrayPresenter::shutDownNow()
 
 void TrayPresenter::showNewMailPopup()
 {
+    if (m_desktop.quiet && m_desktop.quiet())
+        return;
     m_popup.announce();
 }
 

@@ -28,6 +28,13 @@ public:
         std::function<void(const QString&)> log;
     };
 
+    // What the desktop does beside the tray, set once by the owner; each part may be empty.
+    struct DesktopSide {
+        std::function<void(TrayPicture)> pictureSet; // after the icon took the picture
+        std::function<bool()> quiet;                 // do not disturb: no popup slides out
+        std::function<void()> noHost;                // no tray host came in time
+    };
+
     // How long the icon waits for a tray host before the person is told there is none.
     static constexpr int HostWaitMs = 10000;
 
@@ -38,6 +45,8 @@ public:
     void create(QWidget* host);
     // Takes the icon out of the notification area, as every way out of the program does first.
     void removeIcon();
+
+    void setDesktopSide(DesktopSide side) { m_desktop = std::move(side); }
 
     void setTrayIcon(TrayPicture picture) override;
     void setTrayToolTip(const QString& text) override;
@@ -55,6 +64,7 @@ private:
 
     TrayBackend& m_backend;
     Actions m_actions;
+    DesktopSide m_desktop;
     PopupAnnouncer m_popup;
     ShellIcon* m_icon = nullptr; // both owned by the main window, which outlives their use
     QMenu* m_menu = nullptr;

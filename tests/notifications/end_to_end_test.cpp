@@ -1,0 +1,223 @@
+#include "support/Desktop.h"
+#include "support/DevServer.h"
+#include "support/FakeBrowserDesktop.h"
+#include "support/NotificationWatch.h"
+#include "support/PrivateBus.h"
+#include "support/ProgramUnderTest.h"
+#include "support/TrayHosts.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTest>
+#include <gtest/gtest.h>
+
+// The real program with the test desktop's real notification server (xfce4-notifyd, started
+// by the bus) and settings daemon (xfconfd): what a person sees at new mail, what a click on
+// the notification does, and the desktop's do-not-disturb.
+
+namespace
+{
+
+FakeBrowserDesktop browser(FakeBrowserDesktop::Kind::HtmlDefault);
+
+QString mailDate(int secondsFromNow = 0)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates)
+        .toString(QDateTime::currentDateTime().addSecs(secondsFromNow), "M/d/yyyy h:mm:ss AP");
+}
+
+struct Account {
+    DevServer server;
+    Account()
+    {
+        server.control("/control/account", {{"email", "jo@example.com"}, {"password", "pw"}});
+    }
+    void mail(const QString& count, const QString& date)
+    {
+        server.control("/control/mail",
+                       {{"email", "jo@example.com"}, {"count", count}, {"date", date}});
+    }
+    // Checks every 3 seconds.
+    QByteArray settings(const QByteArray& extra) const
+    {
+        return "[Mail%20Notification]\nSrvURL=" + server.host().toUtf8() +
+               "\nUsername=jo@example.com\nPassword=pw\nUpdate%20Delay=0.05\nUpdate%20On=1\n" +
+               extra;
+    }
+};
+
+QString popupOf(const ProgramUnderTest& program)
+{
+    for (const QString& window : Desktop::visibleWindowsOf(program.pid())) {
+        if (Desktop::windowName(window) == "Form1")
+            return window;
+    }
+    return QString();
+}
+
+bool setXfceDoNotDisturb(bool on)
+{
+    return QProcess::execute("xfconf-query", {"-c", "xfce4-notifyd", "-p", "/do-not-disturb", "-n",
+                                              "-t", "bool", "-s", on ? "true" : "false"}) == 0;
+}
+
+qint64 soundBytes()
+{
+    return QFileInfo(qEnvironmentVariable("OSTREL_SOUND_FILE")).size();
+}
+
+// The sink writes each sound over the last: a test that plays one leaves none behind.
+struct EmptySoundSink {
+    EmptySoundSink() { QFile::remove(qEnvironmentVariable("OSTREL_SOUND_FILE")); }
+    ~EmptySoundSink() { QFile::remove(qEnvironmentVariable("OSTREL_SOUND_FILE")); }
+};
+
+} // namespace
+
+TEST(NotificationsEndToEnd, NewMailShowsOneNotificationWhoseClickOpensTheInboxAndNoMailTakesItAway)
+{
+    if (RigTray::pid() <= 0)
+        GTEST_SKIP() << "not on the test desktop";
+    ASSERT_NE(NotificationServer::ensureRunning(), 0) << "xfce4-notifyd is installed";
+    NotificationCalls calls;
+    ASSERT_TRUE(calls.ready());
+
+    Account account;
+    account.mail("2", mailDate());
+    ProgramUnderTest program(account.settings("ShowNotification=1\nShowPopup=0\n"));
+    browser.writeAssociations(program.config().dir());
+    program.start();
+
+    QStringList shown;
+    ASSERT_TRUE(
+        Desktop::waitFor([&] { return !(shown = NotificationServer::windows()).isEmpty(); }, 30000))
+        << "the notification shows after the check";
+    Desktop::screenshot("notification-new-mail");
+    QTest::qWait(6500); // two more checks with the same mail
+    EXPECT_EQ(calls.count("Notify"), 1) << "one notification, not one per check\n"
+                                        << calls.text().toStdString();
+    EXPECT_TRUE(calls.text().contains("You have 2 new messages."));
+    EXPECT_TRUE(calls.text().contains("email.arrived"));
+
+    // The person clicks it: the inbox opens as from the tray menu. xfce4-notifyd draws the
+    // notice's click (its "default" action) as a button at its bottom right; a click on the
+    // text only dismisses it.
+    const int before = browser.launches().size();
+    const QRect at = Desktop::windowGeometry(shown.first());
+    Desktop::xdotool({"mousemove", "--sync", QString::number(at.right() - 60),
+                      QString::number(at.bottom() - 30), "click", "1"});
+    const auto launches = browser.waitForLaunches(before + 1);
+    ASSERT_EQ(launches.size(), before + 1) << "the click opens the inbox";
+    EXPECT_TRUE(launches.last().arguments.value(0).contains(
+        "launchapp.asp?EMAIL=jo%40example%2Ecom&fizzle="))
+        << launches.last().arguments.value(0).toStdString();
+
+    // Newer mail brings it back; no mail left takes it away.
+    account.mail("3", mailDate(60));
+    ASSERT_TRUE(Desktop::waitFor([&] { return !NotificationServer::windows().isEmpty(); }, 15000));
+    account.mail("0", mailDate(60));
+    EXPECT_TRUE(Desktop::waitFor([&] { return calls.count("CloseNotification") == 1; }, 15000));
+    EXPECT_TRUE(Desktop::waitFor([&] { return NotificationServer::windows().isEmpty(); }, 10000))
+        << "withdrawn when the mail is read";
+}
+
+TEST(NotificationsEndToEnd, DoNotDisturbKeepsThePopupAndSoundBackButStillNotifies)
+{
+    if (RigTray::pid() <= 0)
+        GTEST_SKIP() << "not on the test desktop";
+    ASSERT_NE(NotificationServer::ensureRunning(), 0);
+    ASSERT_TRUE(setXfceDoNotDisturb(true));
+    NotificationCalls calls;
+    ASSERT_TRUE(calls.ready());
+
+    Account account;
+    account.mail("2", mailDate());
+    ProgramUnderTest program(account.settings("ShowNotification=1\nShowPopup=1\nPlaySound=1\n"));
+    // The desktop's sound theme, which the stand-in browser's desktop hides.
+    QProcessEnvironment environment = program.process().processEnvironment();
+    environment.insert("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
+    program.process().setProcessEnvironment(environment);
+    const EmptySoundSink sink;
+    const qint64 soundBefore = soundBytes();
+    program.start();
+
+    ASSERT_TRUE(Desktop::waitFor([&] { return calls.count("Notify") == 1; }, 30000))
+        << "the notification is still sent";
+    QTest::qWait(3000);
+    EXPECT_TRUE(popupOf(program).isEmpty()) << "no popup slides out";
+    EXPECT_EQ(soundBytes(), soundBefore) << "no sound plays";
+    Desktop::screenshot("notification-do-not-disturb");
+
+    // Do not disturb ends: the next new mail is told in full again.
+    ASSERT_TRUE(setXfceDoNotDisturb(false));
+    QTest::qWait(500);
+    account.mail("3", mailDate(60));
+    EXPECT_TRUE(Desktop::waitFor([&] { return !popupOf(program).isEmpty(); }, 15000));
+    EXPECT_TRUE(Desktop::waitFor([&] { return soundBytes() > soundBefore; }, 5000));
+    QProcess::execute("xfconf-query", {"-c", "xfce4-notifyd", "-p", "/do-not-disturb", "-r"});
+}
+
+TEST(NotificationsEndToEnd, WithNoTrayThePersonIsToldOnceAndNewMailIsNotified)
+{
+    if (RigTray::pid() <= 0)
+        GTEST_SKIP() << "not on the test desktop";
+    ASSERT_NE(NotificationServer::ensureRunning(), 0);
+    RigTray::stop();
+    NotificationCalls calls;
+    ASSERT_TRUE(calls.ready());
+
+    Account account;
+    ProgramUnderTest program(account.settings("ShowNotification=0\nShowPopup=0\n"));
+    browser.writeAssociations(program.config().dir());
+    program.start();
+    QTest::qWait(2000);
+    EXPECT_EQ(calls.count("Notify"), 0) << "not before 10 s";
+    ASSERT_TRUE(Desktop::waitFor([&] { return calls.count("Notify") == 1; }, 15000))
+        << "told after 10 s with no tray";
+    EXPECT_TRUE(calls.text().contains("No notification area found"));
+    EXPECT_TRUE(calls.text().contains("gnome-shell-extension-appindicator"));
+    ASSERT_TRUE(Desktop::waitFor([] { return !NotificationServer::windows().isEmpty(); }, 5000));
+    Desktop::screenshot("notification-no-tray");
+
+    account.mail("4", mailDate());
+    ASSERT_TRUE(Desktop::waitFor([&] { return calls.count("Notify") == 2; }, 15000))
+        << "new mail is notified, whatever the check box says";
+    EXPECT_TRUE(calls.text().contains("You have 4 new messages."));
+    QTest::qWait(3500);
+    EXPECT_EQ(calls.count("Notify"), 2) << "told once";
+
+    ASSERT_TRUE(RigTray::start());
+    EXPECT_TRUE(Desktop::waitFor([&] { return !program.trayIconWindow().isEmpty(); }))
+        << "the icon docks when a tray host appears";
+}
+
+TEST(NotificationsEndToEnd, WithNoTrayAndNoNotificationServerADialogTellsThePerson)
+{
+    if (RigTray::pid() <= 0)
+        GTEST_SKIP() << "not on the test desktop";
+    RigTray::stop();
+    PrivateBus emptyBus(false); // no notification server, and none to start
+
+    Account account;
+    ProgramUnderTest program(account.settings("ShowPopup=0\n"));
+    QProcessEnvironment environment = program.process().processEnvironment();
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(emptyBus.address()));
+    program.process().setProcessEnvironment(environment);
+    program.start();
+
+    QString dialog;
+    EXPECT_TRUE(Desktop::waitFor(
+        [&] { return !(dialog = program.windowNamed("No notification area found")).isEmpty(); },
+        15000))
+        << "a dialog says what a notification would have";
+    Desktop::screenshot("no-tray-dialog");
+    QTest::qWait(1000);
+    EXPECT_EQ(program.process().state(), QProcess::Running);
+
+    ASSERT_TRUE(RigTray::start());
+    EXPECT_TRUE(Desktop::waitFor([&] { return !program.trayIconWindow().isEmpty(); }));
+}

@@ -1,0 +1,193 @@
+#include "desktop/notifications/FreedesktopNotifications.h"
+#include "support/Desktop.h"
+#include "support/FakeNotificationServer.h"
+#include "support/PrivateBus.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <gtest/gtest.h>
+
+// The notifications adapter against a server in the test, on a bus of the test's own that
+// starts nothing by itself: what the program sends, and every way a server can fail it.
+
+namespace
+{
+
+PrivateBus bus;
+
+constexpr int kShortTimeoutMs = 1500;
+
+struct Adapter {
+    FreedesktopNotifications notifications{"Ostrel Mail Notifier", "com.ostrel.Notifier",
+                                           kShortTimeoutMs};
+    int clicks = 0;
+    Adapter()
+    {
+        notifications.setClickHandler([this] { ++clicks; });
+    }
+};
+
+bool waitForNotices(const FakeNotificationServer& server, int count)
+{
+    return Desktop::waitFor([&] { return server.notices.size() >= count; }, 5000);
+}
+
+} // namespace
+
+TEST(NotificationServer, ANoticeCarriesTheProgramsNameIconHintsAndClickAndLaterOnesReplaceIt)
+{
+    FakeNotificationServer server;
+    ASSERT_TRUE(server.start());
+    Adapter adapter;
+
+    adapter.notifications.showNewMail("jo@example.com", "You have 2 new messages.", true);
+    ASSERT_TRUE(waitForNotices(server, 1));
+    const FakeNotificationServer::Notice first = server.notices.at(0);
+    EXPECT_EQ(first.appName, "Ostrel Mail Notifier");
+    EXPECT_EQ(first.icon, "com.ostrel.Notifier");
+    EXPECT_EQ(first.summary, "jo@example.com");
+    EXPECT_EQ(first.body, "You have 2 new messages.");
+    EXPECT_EQ(first.replacesId, 0u);
+    EXPECT_EQ(first.actions.value(0), "default") << "the server lists actions";
+    EXPECT_EQ(first.hints.value("desktop-entry").toString(), "com.ostrel.Notifier");
+    EXPECT_EQ(first.hints.value("category").toString(), "email.arrived");
+    EXPECT_TRUE(first.hints.value("suppress-sound").toBool()) << "the program plays its own sound";
+
+    QTest::qWait(200); // the id has come back
+    adapter.notifications.showNewMail("jo@example.com", "You have 3 new messages.", false);
+    ASSERT_TRUE(waitForNotices(server, 2));
+    EXPECT_EQ(server.notices.at(1).replacesId, 1u) << "the later notice replaces the first";
+    EXPECT_FALSE(server.notices.at(1).hints.contains("suppress-sound"));
+    EXPECT_EQ(server.capabilityCalls, 1) << "asked once per server";
+
+    server.invokeAction(1, "default");
+    ASSERT_TRUE(Desktop::waitFor([&] { return adapter.clicks == 1; }, 5000))
+        << "a click on the notice reaches the program";
+    server.invokeAction(77, "default"); // another program's notice
+    server.invokeAction(1, "other");
+    QTest::qWait(300);
+    EXPECT_EQ(adapter.clicks, 1) << "only clicks on its own notices count";
+
+    adapter.notifications.withdrawNewMail();
+    ASSERT_TRUE(Desktop::waitFor([&] { return server.closed == QList<uint>{1}; }, 5000))
+        << "no new mail withdraws the notice";
+    adapter.notifications.withdrawNewMail();
+    QTest::qWait(300);
+    EXPECT_EQ(server.closed.size(), 1) << "nothing left to withdraw";
+}
+
+TEST(NotificationServer, WithoutActionsTheNoticeOffersNoClickAndAClosedNoticeIsNotReplaced)
+{
+    FakeNotificationServer server({"body"});
+    ASSERT_TRUE(server.start());
+    Adapter adapter;
+    adapter.notifications.showNewMail("a@b.c", "You have 1 new messages.", false);
+    ASSERT_TRUE(waitForNotices(server, 1));
+    EXPECT_TRUE(server.notices.at(0).actions.isEmpty());
+
+    QTest::qWait(200);
+    server.closeByPerson(1); // the person dismissed it
+    QTest::qWait(200);
+    adapter.notifications.showNewMail("a@b.c", "You have 2 new messages.", false);
+    ASSERT_TRUE(waitForNotices(server, 2));
+    EXPECT_EQ(server.notices.at(1).replacesId, 0u) << "a dismissed notice is forgotten";
+}
+
+TEST(NotificationServer, AServerThatNeverAnswersHoldsNothingUpAndOnlyTheNewestNoticeFollows)
+{
+    FakeNotificationServer server;
+    server.mode = FakeNotificationServer::Mode::NeverAnswer;
+    ASSERT_TRUE(server.start());
+    Adapter adapter;
+
+    QElapsedTimer timer;
+    timer.start();
+    for (int count = 1; count <= 5; ++count)
+        adapter.notifications.showNewMail("a@b.c", QString("You have %1 new messages.").arg(count),
+                                          false);
+    EXPECT_LT(timer.elapsed(), 200) << "every call returns at once";
+
+    // GetCapabilities waits out its time; then the newest notice alone goes out.
+    ASSERT_TRUE(Desktop::waitFor([&] { return server.capabilityCalls == 1; }, 5000));
+    server.mode = FakeNotificationServer::Mode::Answer;
+    ASSERT_TRUE(waitForNotices(server, 1));
+    QTest::qWait(500);
+    ASSERT_EQ(server.notices.size(), 1) << "notices never pile up";
+    EXPECT_EQ(server.notices.at(0).body, "You have 5 new messages.");
+    EXPECT_TRUE(server.notices.at(0).actions.isEmpty()) << "no capabilities were heard";
+
+    // A Notify that is never answered: the next notice goes once it has timed out.
+    server.mode = FakeNotificationServer::Mode::NeverAnswer;
+    adapter.notifications.showNewMail("a@b.c", "You have 6 new messages.", false);
+    ASSERT_TRUE(waitForNotices(server, 2));
+    server.mode = FakeNotificationServer::Mode::Answer;
+    adapter.notifications.showNewMail("a@b.c", "You have 7 new messages.", false);
+    ASSERT_TRUE(waitForNotices(server, 3)) << "the newest notice is not lost";
+    EXPECT_EQ(server.notices.at(2).body, "You have 7 new messages.");
+}
+
+TEST(NotificationServer, ARefusingServerIsTriedAgainAtTheNextNoticeAndAOneTimeNoticeFallsBack)
+{
+    FakeNotificationServer server;
+    server.mode = FakeNotificationServer::Mode::Refuse;
+    ASSERT_TRUE(server.start());
+    Adapter adapter;
+    adapter.notifications.showNewMail("a@b.c", "You have 1 new messages.", false);
+    ASSERT_TRUE(waitForNotices(server, 1));
+
+    bool fellBack = false;
+    adapter.notifications.tell("Title", "Text", [&] { fellBack = true; });
+    ASSERT_TRUE(Desktop::waitFor([&] { return fellBack; }, 5000))
+        << "a refused notice is told another way";
+
+    server.mode = FakeNotificationServer::Mode::Answer;
+    adapter.notifications.showNewMail("a@b.c", "You have 2 new messages.", false);
+    ASSERT_TRUE(waitForNotices(server, 3));
+    EXPECT_EQ(server.notices.last().body, "You have 2 new messages.");
+    EXPECT_EQ(server.notices.last().replacesId, 0u);
+}
+
+TEST(NotificationServer, WithNoServerNothingWaitsAndAOneTimeNoticeFallsBack)
+{
+    Adapter adapter;
+    QElapsedTimer timer;
+    timer.start();
+    adapter.notifications.showNewMail("a@b.c", "You have 1 new messages.", false);
+    adapter.notifications.withdrawNewMail();
+    bool fellBack = false;
+    adapter.notifications.tell("Title", "Text", [&] { fellBack = true; });
+    EXPECT_LT(timer.elapsed(), 200);
+    EXPECT_TRUE(Desktop::waitFor([&] { return fellBack; }, 1000))
+        << "no server: told at once another way";
+
+    // A server that comes later gets the next notice.
+    FakeNotificationServer server;
+    ASSERT_TRUE(server.start());
+    adapter.notifications.showNewMail("a@b.c", "You have 2 new messages.", false);
+    ASSERT_TRUE(waitForNotices(server, 1));
+    EXPECT_EQ(server.notices.at(0).body, "You have 2 new messages.");
+}
+
+TEST(NotificationServer, AfterTheServerRestartsTheNextNoticeIsNewAndCapabilitiesAreAskedAgain)
+{
+    Adapter adapter;
+    {
+        FakeNotificationServer first;
+        ASSERT_TRUE(first.start());
+        adapter.notifications.showNewMail("a@b.c", "You have 1 new messages.", false);
+        ASSERT_TRUE(waitForNotices(first, 1));
+        QTest::qWait(200);
+    } // gone, and its notices with it
+    FakeNotificationServer second({"body"});
+    ASSERT_TRUE(second.start());
+    QTest::qWait(300);
+    adapter.notifications.showNewMail("a@b.c", "You have 2 new messages.", false);
+    ASSERT_TRUE(waitForNotices(second, 1));
+    EXPECT_EQ(second.notices.at(0).replacesId, 0u) << "no id of the old server";
+    EXPECT_EQ(second.capabilityCalls, 1);
+    EXPECT_TRUE(second.notices.at(0).actions.isEmpty()) << "the new server offers no actions";
+
+    QTest::qWait(200);
+    adapter.notifications.withdrawNewMail();
+    EXPECT_TRUE(Desktop::waitFor([&] { return second.closed == QList<uint>{1}; }, 5000));
+}

@@ -1,0 +1,113 @@
+#include "support/FakeNotificationServer.h"
+
+#include <QDBusConnectionInterface>
+
+namespace
+{
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+int connections = 0;
+} // namespace
+
+FakeNotificationServer::FakeNotificationServer(QStringList offered)
+    : capabilities(std::move(offered)),
+      m_bus(QDBusConnection::connectToBus(
+          QDBusConnection::SessionBus, QStringLiteral("fake-notifications-%1").arg(++connections)))
+{
+}
+
+FakeNotificationServer::~FakeNotificationServer()
+{
+    stop();
+    QDBusConnection::disconnectFromBus(m_bus.name());
+}
+
+bool FakeNotificationServer::start()
+{
+    return m_bus.registerObject(kPath, this,
+                                QDBusConnection::ExportAllSlots |
+                                    QDBusConnection::ExportAllProperties) &&
+           m_bus.registerService(kService);
+}
+
+void FakeNotificationServer::stop()
+{
+    m_bus.unregisterService(kService);
+    m_bus.unregisterObject(kPath);
+}
+
+bool FakeNotificationServer::answerHere()
+{
+    switch (mode) {
+    case Mode::Answer:
+        return true;
+    case Mode::NeverAnswer:
+        setDelayedReply(true);
+        m_unanswered.append(message());
+        return false;
+    case Mode::Refuse:
+        sendErrorReply(QDBusError::AccessDenied, QStringLiteral("refused by the test"));
+        return false;
+    }
+    return false;
+}
+
+QStringList FakeNotificationServer::GetCapabilities()
+{
+    ++capabilityCalls;
+    return answerHere() ? capabilities : QStringList();
+}
+
+uint FakeNotificationServer::Notify(const QString& appName, uint replacesId, const QString& icon,
+                                    const QString& summary, const QString& body,
+                                    const QStringList& actions, const QVariantMap& hints, int)
+{
+    notices.append({appName, replacesId, icon, summary, body, actions, hints});
+    if (!answerHere())
+        return 0;
+    return replacesId != 0 ? replacesId : m_nextId++;
+}
+
+void FakeNotificationServer::CloseNotification(uint id)
+{
+    closed.append(id);
+    if (answerHere())
+        emitSignal(QStringLiteral("NotificationClosed"), {id, uint(3)});
+}
+
+QString FakeNotificationServer::GetServerInformation(QString& vendor, QString& version,
+                                                     QString& specVersion)
+{
+    vendor = QStringLiteral("test");
+    version = QStringLiteral("1");
+    specVersion = QStringLiteral("1.2");
+    return QStringLiteral("fake");
+}
+
+void FakeNotificationServer::emitSignal(const QString& name, const QList<QVariant>& arguments)
+{
+    QDBusMessage signal = QDBusMessage::createSignal(kPath, kService, name);
+    signal.setArguments(arguments);
+    m_bus.send(signal);
+}
+
+void FakeNotificationServer::setInhibited(bool inhibited)
+{
+    m_inhibited = inhibited;
+    QDBusMessage signal =
+        QDBusMessage::createSignal(kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                   QStringLiteral("PropertiesChanged"));
+    signal.setArguments(
+        {kService, QVariantMap{{QStringLiteral("Inhibited"), inhibited}}, QStringList()});
+    m_bus.send(signal);
+}
+
+void FakeNotificationServer::invokeAction(uint id, const QString& action)
+{
+    emitSignal(QStringLiteral("ActionInvoked"), {id, action});
+}
+
+void FakeNotificationServer::closeByPerson(uint id)
+{
+    emitSignal(QStringLiteral("NotificationClosed"), {id, uint(2)});
+}

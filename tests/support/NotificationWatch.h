@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// The desktop's notification server as a test sees it: the real one on the test desktop's bus
+// (started by the bus on the first question), the calls programs make to it, and its windows.
+namespace NotificationServer
+{
+// Starts the desktop's server when none runs; its process id, or 0 when there is none.
+qint64 ensureRunning();
+// Its visible windows: the notifications on screen.
+QStringList windows();
+} // namespace NotificationServer
+
+// Every call made to org.freedesktop.Notifications on the session bus from now on, as
+// dbus-monitor prints them.
+class NotificationCalls
+{
+public:
+    NotificationCalls();
+    ~NotificationCalls();
+    bool ready();
+    // How many calls of this member ("Notify", "CloseNotification") were seen.
+    int count(const QString& member);
+    QString text();
+
+private:
+    QProcess m_monitor;
+    QByteArray m_text;
+};

@@ -39,6 +39,10 @@ public:
     // Takes the icon out of the notification area, as every way out of the program does first.
     void removeIcon();
 
+    // With timed checks off the tip says so under the check's own text, where it fits.
+    static constexpr const char* kCheckingOffNote = "Mail is not checked: tick \"Check Mail\".";
+    void setCheckingOff(bool off);
+
     void setTrayIcon(TrayPicture picture) override;
     void setTrayToolTip(const QString& text) override;
     void shutDownNow() override;
@@ -52,6 +56,7 @@ private:
     void showMenu(int button);
     void restore(int button);
     void checkHostCame();
+    void showTip();
 
     TrayBackend& m_backend;
     Actions m_actions;
@@ -59,4 +64,6 @@ private:
     ShellIcon* m_icon = nullptr; // both owned by the main window, which outlives their use
     QMenu* m_menu = nullptr;
     QTimer m_hostWait;
+    QString m_tip;
+    bool m_checkingOff = false;
 };

@@ -164,7 +164,7 @@ TEST_F(InstallLayout, TheAutostartEntryStartsNothingOnceTheProgramIsRemoved)
     const QString started = bin.filePath(QStringLiteral("started"));
     QFile stub(bin.filePath(QStringLiteral("ostrel-notifier")));
     ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
-    stub.write("#!/bin/sh\ntouch '" + started.toUtf8() + "'\n");
+    stub.write("#!/bin/sh\n/usr/bin/touch '" + started.toUtf8() + "'\n");
     stub.close();
     stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

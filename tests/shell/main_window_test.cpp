@@ -260,6 +260,8 @@ TEST_F(MainWindowTest, TheControlsAreBuiltWhenTheWindowFirstShowsWithTheLoadedVa
             scheduler().tick();
         EXPECT_EQ(statusRequests(), before + (QLatin1String(c.delay) == "1" ? 1 : 0));
         EXPECT_FALSE(built());
+        // The event loop's next turn, where what waited for the check is handed on.
+        QCoreApplication::sendPostedEvents();
 
         tray.press({513, 514, 515, 514});
         ASSERT_TRUE(window->isVisible());

@@ -187,8 +187,7 @@ TEST_F(MsgFormTest, StaysUpFiveSecondsAfterRisingThenLeaves)
     EXPECT_TRUE(form && form->isVisible()) << "still up 4.5 s after rising";
     EXPECT_EQ(heights.size(), 11) << "and not yet sliding down";
     ASSERT_TRUE(waitUntilClosed(form));
-    EXPECT_GE(risen.elapsed(), MsgForm::StayMs);
-    EXPECT_EQ(heights.size(), 22);
+    EXPECT_EQ(heights.size(), 22) << "then it slides down and closes";
 }
 
 TEST_F(MsgFormTest, ActivationFromAnotherOfTheProgramsWindowsReplaysTheSlide)

@@ -47,10 +47,12 @@ int answerCommandLine(int argc, char** argv)
     QCoreApplication core(argc, argv); // for the usage line's program name; needs no display
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    // The path this run would use, $XDG_CONFIG_HOME resolved.
     parser.setApplicationDescription(
         QStringLiteral("Shows in the notification area when new mail reaches your Ostrel account.\n"
-                       "Its settings are in $XDG_CONFIG_HOME/Ostrel/Ostrel.conf; starting it "
-                       "again brings up\nthe running copy's window."));
+                       "Its settings are in %1;\nstarting it again brings up the running copy's "
+                       "window.")
+            .arg(SettingsStore::defaultFilePath()));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Displays this help and exits."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},

@@ -63,12 +63,29 @@ TEST(CommandLine, AnswersHelpAndVersionAndRefusesEverythingElse)
 
 TEST(CommandLine, TheHelpNamesWhereTheSettingsAre)
 {
-    QProcess program;
-    program.start(qEnvironmentVariable("OSTREL_NOTIFIER"), {QStringLiteral("--help")});
-    ASSERT_TRUE(program.waitForFinished(10000));
-    const QString help = QString::fromLocal8Bit(program.readAllStandardOutput());
-    EXPECT_TRUE(help.contains(QLatin1String("Ostrel/Ostrel.conf"))) << help.toStdString();
-    EXPECT_TRUE(help.contains(QLatin1String("-h, --help"))) << help.toStdString();
+    // The path this run would use: $XDG_CONFIG_HOME resolved, or ~/.config without it.
+    const struct {
+        const char* configHome;
+        QString expected;
+    } cases[] = {
+        {"/tmp/ostrel-help-config", QStringLiteral("/tmp/ostrel-help-config/Ostrel/Ostrel.conf")},
+        {nullptr, QDir::homePath() + QStringLiteral("/.config/Ostrel/Ostrel.conf")},
+    };
+    for (const auto& c : cases) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (c.configHome)
+            environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromUtf8(c.configHome));
+        else
+            environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(qEnvironmentVariable("OSTREL_NOTIFIER"), {QStringLiteral("--help")});
+        ASSERT_TRUE(program.waitForFinished(10000));
+        const QString help = QString::fromLocal8Bit(program.readAllStandardOutput());
+        EXPECT_TRUE(help.contains(c.expected)) << help.toStdString();
+        EXPECT_FALSE(help.contains(QLatin1Char('$'))) << help.toStdString();
+        EXPECT_TRUE(help.contains(QLatin1String("-h, --help"))) << help.toStdString();
+    }
 }
 
 } // namespace

@@ -9,8 +9,8 @@
 
 namespace
 {
-// Only a handler for web addresses: the launcher goes by HTML documents, so it finds none.
-FakeBrowserDesktop desktop(FakeBrowserDesktop::Kind::WebAddressOnly);
+// No program for web addresses or HTML documents.
+FakeBrowserDesktop desktop(FakeBrowserDesktop::Kind::Nothing);
 } // namespace
 
 TEST(NoBrowser, TheUserIsToldAndNothingStarts)

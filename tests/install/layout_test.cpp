@@ -1,9 +1,11 @@
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -146,6 +148,38 @@ TEST_F(InstallLayout, TheAutostartEntryStartsTheProgramOnceThePanelIsUp)
     EXPECT_EQ(entry.value("X-KDE-autostart-after").toString(), QStringLiteral("panel"));
     EXPECT_EQ(entry.value("X-LXQt-Need-Tray").toString(), QStringLiteral("true"));
     EXPECT_FALSE(entry.contains("Hidden")) << "on until the person turns it off";
+}
+
+TEST_F(InstallLayout, TheAutostartEntryStartsNothingOnceTheProgramIsRemoved)
+{
+    // The entry in /etc stays after `apt remove` (until a purge): it names the program to
+    // look for, and a session that does not find it starts nothing.
+    ASSERT_EQ(installRun->exitCode, 0);
+    const QString entry = path("etc/xdg/autostart/" + kId + ".desktop");
+    QSettings fields(entry, QSettings::IniFormat);
+    EXPECT_EQ(fields.value("Desktop Entry/TryExec").toString(), QStringLiteral("ostrel-notifier"));
+
+    // Launched as GLib-based sessions read it, with a stand-in on the path, then with none.
+    QTemporaryDir bin;
+    const QString started = bin.filePath(QStringLiteral("started"));
+    QFile stub(bin.filePath(QStringLiteral("ostrel-notifier")));
+    ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
+    stub.write("#!/bin/sh\n/usr/bin/touch '" + started.toUtf8() + "'\n");
+    stub.close();
+    stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), bin.path());
+    const QString gio = QStringLiteral("/usr/bin/gio");
+    const Outcome installed = run(gio, {QStringLiteral("launch"), entry}, environment);
+    EXPECT_EQ(installed.exitCode, 0) << installed.output.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(started); }, 10000));
+
+    QFile::remove(started);
+    stub.remove();
+    const Outcome removed = run(gio, {QStringLiteral("launch"), entry}, environment);
+    EXPECT_NE(removed.exitCode, 0) << "the entry is refused when its program is gone";
+    QTest::qWait(500);
+    EXPECT_FALSE(QFile::exists(started));
 }
 
 TEST_F(InstallLayout, EachIconHasItsSizeAndShowsTheEnvelope)

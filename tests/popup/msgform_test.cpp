@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 
 #include <QGuiApplication>
@@ -179,6 +180,19 @@ TEST_F(MsgFormTest, SlidesUpInTheWorkAreasCornerOpensTheInboxFromItsTextAndClose
                           2010, 1810, 1610, 1410, 1210, 1010, 810,  610,  410,  210,  10}));
     for (int i = 1; i < bottoms.size(); ++i)
         EXPECT_EQ(bottoms[i], 769) << heights[i];
+}
+
+TEST_F(MsgFormTest, StaysUpFiveSecondsAfterRisingThenLeaves)
+{
+    QPointer<MsgForm> form = showPopup();
+    QElapsedTimer risen;
+    risen.start();
+    ASSERT_EQ(heights.size(), 11) << "fully up";
+    QTest::qWait(4500);
+    EXPECT_TRUE(form && form->isVisible()) << "still up 4.5 s after rising";
+    EXPECT_EQ(heights.size(), 11) << "and not yet sliding down";
+    ASSERT_TRUE(waitUntilClosed(form));
+    EXPECT_EQ(heights.size(), 22) << "then it slides down and closes";
 }
 
 TEST_F(MsgFormTest, ActivationFromAnotherOfTheProgramsWindowsReplaysTheSlide)

@@ -8,6 +8,7 @@
 #include "support/Recorders.h"
 #include "support/RecordingTray.h"
 #include "support/TempConfig.h"
+#include "windows/options/OptionsDialog.h"
 #include "windows/shell/MainWindow.h"
 #include "windows/shell/Notifier.h"
 #include "windows/tray/MailIcons.h"
@@ -57,7 +58,8 @@ protected:
     MainWindow& started()
     {
         make().start();
-        // A password in the keyring arrives on the next event, and the start-up check with it.
+        // What the program's event loop does first: a password in the keyring arrives, the
+        // start-up check runs with it, and what waited for that check is handed on.
         QCoreApplication::sendPostedEvents();
         window = notifier->mainWindow();
         return *window;
@@ -129,6 +131,42 @@ TEST_F(MainWindowTest, AnEmptyStoreStartsWithTheDefaultsAndTheWindowShown)
     EXPECT_EQ(window->centralWidget()->size(), QSize(253, 137)) << "3795 x 2055 twips at 96 DPI";
 }
 
+TEST_F(MainWindowTest, TheFirstAccountLeavesChecksOffTheWindowAndTheTipSaySo)
+{
+    started();
+    OptionsDialog* options = notifier->optionsDialog();
+    ASSERT_TRUE(options);
+    const QString offTip = "No new messages.\nMail is not checked: tick \"Check Mail\".";
+    EXPECT_EQ(tray.tip, offTip);
+    window->hide(); // put away before the account is entered
+    options->findChild<QLineEdit*>("Text3")->setText("jo@example.com");
+    options->findChild<QLineEdit*>("Text4")->setText("pw");
+    QTest::mouseClick(options->findChild<QPushButton*>("cmdOK"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notifier->optionsDialog(); }));
+    EXPECT_EQ(state.sUserName, "jo@example.com");
+
+    // The window where checks are turned on comes up, and the tip tells why nothing is checked.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }));
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_FALSE(check1()->isChecked());
+    EXPECT_EQ(text1()->text(), "10");
+    EXPECT_EQ(tray.tip, offTip);
+
+    // "Check Mail" and Ok: the tip is the check's own again.
+    check1()->setChecked(true);
+    QTest::mouseClick(control<QPushButton>("btnOk"), Qt::LeftButton);
+    EXPECT_TRUE(scheduler().isRunning());
+    EXPECT_EQ(tray.tip, "No new messages.");
+    EXPECT_FALSE(window->isVisible());
+
+    // A later account change through Options leaves the window alone.
+    notifier->openOptions();
+    ASSERT_TRUE(notifier->optionsDialog());
+    notifier->optionsDialog()->close();
+    QTest::qWait(100);
+    EXPECT_FALSE(window->isVisible());
+}
+
 TEST_F(MainWindowTest, TheStartUpCheckValidatesTheStoredAccountAndTheIconStartsHidden)
 {
     storeAccount();
@@ -138,7 +176,8 @@ TEST_F(MainWindowTest, TheStartUpCheckValidatesTheStoredAccountAndTheIconStartsH
     EXPECT_EQ(requests[0],
               "/webmail2/library/getMailInfo.asp?VALIDATE=1&EMAIL=jo%40example%2Ecom&PWD=pw");
     EXPECT_EQ(tray.count(TrayBackend::Command::Add), 1);
-    EXPECT_EQ(tray.tip, "No new messages.");
+    // Timed checks are off (the default), and the tip says so.
+    EXPECT_EQ(tray.tip, "No new messages.\nMail is not checked: tick \"Check Mail\".");
     EXPECT_TRUE(trayShows(TrayPicture::NoNewMail));
     EXPECT_FALSE(window->isVisible()) << "with an account the program lives in the tray";
     EXPECT_FALSE(notifier->optionsDialog());
@@ -221,6 +260,8 @@ TEST_F(MainWindowTest, TheControlsAreBuiltWhenTheWindowFirstShowsWithTheLoadedVa
             scheduler().tick();
         EXPECT_EQ(statusRequests(), before + (QLatin1String(c.delay) == "1" ? 1 : 0));
         EXPECT_FALSE(built());
+        // The event loop's next turn, where what waited for the check is handed on.
+        QCoreApplication::sendPostedEvents();
 
         tray.press({513, 514, 515, 514});
         ASSERT_TRUE(window->isVisible());

@@ -22,14 +22,22 @@ QByteArray withinRecord(const QByteArray& inner)
     return "<?xml version=\"1.0\"?>\n<mailinfo>\n<account>" + inner + "</account>\n</mailinfo>\n";
 }
 
+constexpr const char* kSubsetRefused = "The answer declares a document type with declarations "
+                                       "of its own, which a status answer never holds";
+
 TEST(BoundedReading, RefusesShapesNoStatusAnswerHas)
 {
     const QList<Case> cases = {
         {"entity bomb", HostileAnswers::entityBomb(4000, 20000), StatusDocument::kSyntaxError,
-         "The answer declares a document type, which a status answer never holds", 1, 0},
-        {"plain doctype", "<?xml version=\"1.0\"?>\n<!DOCTYPE mailinfo>\n<mailinfo/>",
+         kSubsetRefused, 1, 0},
+        {"empty internal subset", "<?xml version=\"1.0\"?>\n<!DOCTYPE mailinfo [ ]>\n<mailinfo/>",
+         StatusDocument::kSyntaxError, kSubsetRefused, 2, 0},
+        {"subset after an external id",
+         "<!DOCTYPE mailinfo SYSTEM \"a[b].dtd\" [<!ENTITY e \"x\">]><mailinfo/>",
+         StatusDocument::kSyntaxError, kSubsetRefused, 1, 0},
+        {"declaration outside a document type", "<mailinfo><!ENTITY e \"x\"></mailinfo>",
          StatusDocument::kSyntaxError,
-         "The answer declares a document type, which a status answer never holds", 2, 0},
+         "The answer holds a declaration, which a status answer never holds", 1, 10},
         {"33 levels", withinRecord(HostileAnswers::nested(31, true)), StatusDocument::kSyntaxError,
          "The answer nests elements more than 32 deep", 3, 99},
         {"65 attributes", withinRecord(HostileAnswers::attributeFlood(65)),
@@ -59,6 +67,10 @@ TEST(BoundedReading, ReadsWhatAStatusAnswerCanHoldUpToTheLimits)
         withinRecord(HostileAnswers::nested(30, true)),
         withinRecord("<f a=\"1>2\" b='x=y'/>" + HostileAnswers::attributeFlood(64)),
         withinRecord("<!-- <a><a><!DOCTYPE x> --><iMailCount><![CDATA[<<<a=b>>>]]></iMailCount>"),
+        // A document type that declares nothing; an external id is never fetched, and a "["
+        // inside its quotes opens no subset.
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE mailinfo>\n<mailinfo/>",
+        "<!DOCTYPE mailinfo SYSTEM 'http://127.0.0.1:9/[x].dtd'><mailinfo><a>1</a></mailinfo>",
         "<?xml version=\"1.0\"?><mailinfo>" + QByteArray(HttpGetter::kMaxAnswerBytes - 50, ' ') +
             "</mailinfo>",
     };

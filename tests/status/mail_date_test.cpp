@@ -34,6 +34,9 @@ TEST(MailDate, ReadsTheServersForms)
         {"12/15/2026 15:04:05", c, at(2026, 12, 15, 15, 4, 5)},
         {"12/15/2026", c, at(2026, 12, 15)},
         {"12/15/26", c, at(2026, 12, 15)},
+        // Two-digit years: 00 to 29 are this century, 30 to 99 the last.
+        {"1/1/29", c, at(2029, 1, 1)},
+        {"1/1/30", c, at(1930, 1, 1)},
         {"3:04:05 PM", c, at(1899, 12, 30, 15, 4, 5)},
         {"15:04", c, at(1899, 12, 30, 15, 4)},
         // The person's locale comes before the US reading where both fit.

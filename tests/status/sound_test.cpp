@@ -1,6 +1,7 @@
 #include "desktop/sound/CanberraSound.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -13,6 +14,15 @@ namespace
 qint64 soundBytes(const QString& path)
 {
     return QFileInfo(path).exists() ? QFileInfo(path).size() : 0;
+}
+
+// What reached the sink after `from` bytes.
+QByteArray soundSince(const QString& path, qint64 from)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(from))
+        return {};
+    return file.readAll();
 }
 
 TEST(CanberraSound, PlaysTheNewMailEventOnTheDefaultDevice)
@@ -28,10 +38,15 @@ TEST(CanberraSound, PlaysTheNewMailEventOnTheDefaultDevice)
     sound.play();
     std::printf("play() returned after %lld ms\n", static_cast<long long>(clock.elapsed()));
 
-    // Playing goes on in the background; give it as long as a slow machine needs.
-    while (soundBytes(sink) == before && clock.elapsed() < 20000)
+    // The test desktop's theme has a new-mail sound whose samples spell a mark; another event
+    // plays nothing, or the system theme's sound for it. Playing goes on in the background;
+    // give it as long as a slow machine needs.
+    const QByteArray mark = qgetenv("OSTREL_NEW_MAIL_SOUND_MARK").repeated(4);
+    ASSERT_FALSE(mark.isEmpty());
+    while (!soundSince(sink, before).contains(mark) && clock.elapsed() < 20000)
         QThread::msleep(50);
     EXPECT_GT(soundBytes(sink), before);
+    EXPECT_TRUE(soundSince(sink, before).contains(mark)) << "the theme's new-mail sound played";
     std::printf("%lld bytes of samples after %lld ms\n",
                 static_cast<long long>(soundBytes(sink) - before),
                 static_cast<long long>(clock.elapsed()));

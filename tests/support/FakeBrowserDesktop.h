@@ -9,20 +9,25 @@
 
 #include <cstdlib>
 
-// A desktop of the test's own in which a stand-in browser is registered. The stand-in is a
-// shell script that records its environment's startup token and its arguments, one file per
-// start. GIO reads the desktop's associations once per process: create this before anything
-// touches GIO, i.e. as a global of the test, constructed before main().
+// A desktop of the test's own in which stand-in programs are registered as the default
+// handlers of HTML documents or web addresses, with real .desktop files and mimeapps.list. Each
+// stand-in is a shell script that records its name, its environment's startup token and its
+// arguments, one file per start. GIO reads the desktop's associations once per process: create
+// this before anything touches GIO, i.e. as a global of the test, constructed before main().
 class FakeBrowserDesktop
 {
 public:
     enum class Kind {
-        HtmlDefault,    // the default application for HTML documents
-        WebAddressOnly, // registered only as the handler of http addresses
-        BrokenProgram,  // the default for HTML, but it cannot be started where it must run
+        HtmlDefault,       // the default application for HTML documents, and nothing else
+        WebAddressOnly,    // registered only as the handler of http addresses
+        BrokenProgram,     // the default for HTML, but it cannot be started where it must run
+        EditorAndBrowsers, // an editor for HTML documents; one browser for https addresses,
+                           // another for http ones, as Debian desktops often have them
+        Nothing,           // no program for HTML documents or web addresses
     };
 
     struct Launch {
+        QByteArray program; // the stand-in's .desktop name without ".desktop"
         QByteArray startupId;
         QList<QByteArray> arguments;
     };
@@ -40,20 +45,24 @@ public:
         setenv("XDG_DATA_DIRS", qPrintable(root + "/system"), 1);
         setenv("XDG_CONFIG_DIRS", qPrintable(root + "/system"), 1);
 
-        const QString program = root + "/fake-browser";
-        write(program, "#!/bin/sh\nout=" + launchesDir().toUtf8() +
-                           "/$(date +%s%N)-$$\n"
-                           "printf '%s\\0' \"${DESKTOP_STARTUP_ID-(none)}\" \"$@\" > \"$out.tmp\"\n"
-                           "mv \"$out.tmp\" \"$out\"\n");
-        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
-        const QByteArray type =
-            kind == Kind::WebAddressOnly ? "x-scheme-handler/http" : "text/html";
-        write(root + "/data/applications/fake-browser.desktop",
-              "[Desktop Entry]\nType=Application\nName=Fake Browser\nExec=" + program.toUtf8() +
-                  " %u\nMimeType=" + type + ";\n" +
-                  (kind == Kind::BrokenProgram ? "Path=/nonexistent/directory\n" : ""));
-        m_type = type;
+        switch (kind) {
+        case Kind::HtmlDefault:
+            addProgram("fake-browser", {"text/html"});
+            break;
+        case Kind::WebAddressOnly:
+            addProgram("fake-browser", {"x-scheme-handler/http"});
+            break;
+        case Kind::BrokenProgram:
+            addProgram("fake-browser", {"text/html"}, "Path=/nonexistent/directory\n");
+            break;
+        case Kind::EditorAndBrowsers:
+            addProgram("fake-editor", {"text/html", "text/plain"});
+            addProgram("fake-browser", {"x-scheme-handler/https", "text/html"});
+            addProgram("other-browser", {"x-scheme-handler/http", "text/html"});
+            break;
+        case Kind::Nothing:
+            break;
+        }
         writeAssociations(root + "/config");
     }
 
@@ -61,8 +70,7 @@ public:
     // a program started with an XDG_CONFIG_HOME of its own.
     void writeAssociations(const QString& configDir) const
     {
-        write(configDir + "/mimeapps.list",
-              "[Default Applications]\n" + m_type + "=fake-browser.desktop\n");
+        write(configDir + "/mimeapps.list", "[Default Applications]\n" + m_defaults);
     }
 
     QString launchesDir() const { return m_dir.path() + "/launches"; }
@@ -80,6 +88,7 @@ public:
             QList<QByteArray> fields = file.readAll().split('\0');
             fields.removeLast(); // after the last terminator
             Launch launch;
+            launch.program = fields.takeFirst();
             launch.startupId = fields.takeFirst();
             launch.arguments = fields;
             result.append(launch);
@@ -99,6 +108,28 @@ public:
     }
 
 private:
+    // A stand-in registered for the types, and their default unless an earlier one is.
+    void addProgram(const QByteArray& name, const QList<QByteArray>& types,
+                    const QByteArray& extra = {})
+    {
+        const QString program = m_dir.path() + "/" + name;
+        write(program, "#!/bin/sh\nout=" + launchesDir().toUtf8() +
+                           "/$(date +%s%N)-$$\n"
+                           "printf '%s\\0' " +
+                           name +
+                           " \"${DESKTOP_STARTUP_ID-(none)}\" \"$@\""
+                           " > \"$out.tmp\"\n"
+                           "mv \"$out.tmp\" \"$out\"\n");
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        write(m_dir.path() + "/data/applications/" + name + ".desktop",
+              "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + program.toUtf8() +
+                  " %u\nMimeType=" + types.join(';') + ";\n" + extra);
+        for (const QByteArray& type : types) {
+            if (!m_defaults.contains(type + "="))
+                m_defaults += type + "=" + name + ".desktop\n";
+        }
+    }
+
     static void write(const QString& path, const QByteArray& content)
     {
         QFile file(path);
@@ -107,5 +138,5 @@ private:
     }
 
     QTemporaryDir m_dir;
-    QByteArray m_type;
+    QByteArray m_defaults;
 };

@@ -11,7 +11,8 @@ MessageBoxAnswerer::MessageBoxAnswerer()
             auto* box = qobject_cast<QMessageBox*>(widget);
             if (!box || !box->isVisible())
                 continue;
-            seen.append({box->windowTitle(), box->text(), box->icon()});
+            seen.append({box->windowTitle(), box->text(), box->icon(), box->frameGeometry(),
+                         box->parentWidget()});
             box->accept();
         }
     });

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMessageBox>
 #include <QObject>
+#include <QRect>
 #include <QTimer>
 
 // Answers every modal message box that opens while it lives, as a person pressing OK would,
@@ -14,6 +15,8 @@ public:
         QString title;
         QString text;
         QMessageBox::Icon icon;
+        QRect frame;     // where it showed, frame included
+        QWidget* parent; // its owner window, or null
     };
 
     MessageBoxAnswerer();

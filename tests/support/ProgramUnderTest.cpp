@@ -90,6 +90,26 @@ void ProgramUnderTest::chooseLastOfThreeItems(const QString& menuWindow)
                       QString::number(menu.bottom() - menu.height() / 6), "click", "1"});
 }
 
+void ProgramUnderTest::chooseItemOfThree(const QString& menuWindow, int item)
+{
+    const QRect menu = Desktop::windowGeometry(menuWindow);
+    Desktop::xdotool({"mousemove", QString::number(menu.center().x()),
+                      QString::number(menu.top() + menu.height() * (2 * item + 1) / 6), "click",
+                      "1"});
+}
+
+bool ProgramUnderTest::chooseFromTrayMenu(const QString& icon, int item) const
+{
+    const QStringList before = Desktop::visibleWindowsOf(pid());
+    Desktop::xdotool({"mousemove", "--window", icon, "11", "11", "click", "3"});
+    const QStringList menus = newWindowsSince(before);
+    if (menus.size() != 1)
+        return false;
+    chooseItemOfThree(menus.first(), item);
+    // The menu closes with the choice.
+    return Desktop::waitFor([&] { return !Desktop::visibleWindowsOf(pid()).contains(menus[0]); });
+}
+
 QString ProgramUnderTest::doubleClickIcon(const QString& icon) const
 {
     Desktop::xdotool({"mousemove", "--window", icon, "11", "11", "click", "--repeat", "2",

@@ -35,6 +35,12 @@ public:
     QStringList newWindowsSince(const QStringList& before) const;
     // Clicks the last of the three items of a menu window ("Exit" in the tray menu).
     static void chooseLastOfThreeItems(const QString& menuWindow);
+    // Clicks item 0, 1 or 2 of a three-item menu window ("My Ostrel Inbox", "Options...",
+    // "Exit" in the tray menu).
+    static void chooseItemOfThree(const QString& menuWindow, int item);
+    // A right click on the tray icon and a click on item 0, 1 or 2 of the menu it opens; false
+    // when no menu came.
+    bool chooseFromTrayMenu(const QString& icon, int item) const;
     // Waits for the process to end; false when it still runs after `timeoutMs`.
     bool waitForExit(int timeoutMs = 10000);
 

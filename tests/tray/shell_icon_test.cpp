@@ -131,6 +131,9 @@ TEST_F(ShellIconTest, MouseMessagesBecomeEventsWithButtonNumbers)
         bool sysMenu;
         std::initializer_list<int> messages;
         QStringList expected;
+        // Messages that follow after a pause, as a person's second click.
+        int pauseMs = 0;
+        std::initializer_list<int> later = {};
     } cases[] = {
         {"move", false, {512}, {"MouseMove"}},
         {"right click without window menu",
@@ -144,11 +147,30 @@ TEST_F(ShellIconTest, MouseMessagesBecomeEventsWithButtonNumbers)
          true,
          {513, 514, 515, 514},
          {"MouseDown(1)", "MouseUp(1)", "Click(1)", "DblClick(1)", "MouseUp(1)", "Click(1)"}},
+        // The single click waits 500 ms for a second click: one within it cancels both, one
+        // after it makes a second single click.
+        {"second left click after 450 ms",
+         true,
+         {513, 514},
+         {"MouseDown(1)", "MouseUp(1)", "Click(1)", "MouseDown(1)", "MouseUp(1)", "Click(1)"},
+         450,
+         {513, 514}},
+        {"second left click after 550 ms",
+         true,
+         {513, 514},
+         {"MouseDown(1)", "MouseUp(1)", "Click(1)", "SingleClick(1)", "MouseDown(1)", "MouseUp(1)",
+          "Click(1)", "SingleClick(1)"},
+         550,
+         {513, 514}},
     };
     for (const auto& c : cases) {
         ShellIcon icon(tray, &host, {"", QIcon(), true, c.sysMenu});
         EventLog log(icon);
         tray.press(c.messages);
+        if (c.later.size() > 0) {
+            QTest::qWait(c.pauseMs);
+            tray.press(c.later);
+        }
         QTest::qWait(ShellIcon::kSingleClickMs + 100);
         EXPECT_EQ(log.events, c.expected) << c.name;
     }

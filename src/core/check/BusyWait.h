@@ -1,25 +1,35 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
 
 // Runs slow work (a fetch and its parse) on a worker thread while the calling thread keeps
 // serving its event loop: it repaints and answers the desktop and the tray host at once. The
 // person's input is not the core's business: an observer told of each wait's start and end
-// holds it, and tasks deferred with afterWait() run once the wait is over, in order.
+// holds it, and tasks deferred with afterWait() run once the wait is over and its caller has
+// acted on the result, in order.
 namespace BusyWait
 {
 
 // Returns when work has run. Without an application, or off the main thread, work runs here.
+// The tasks deferred during the wait run from the event loop, after the caller is done with
+// what the work brought: as if the program had been busy all along. So nothing they open (a
+// modal box, a dialog) holds the caller back, and no timer that called it is held either.
 void run(const std::function<void()>& work);
 
 // True while a wait is in progress.
 bool busy();
 
-// Runs task once the current wait has ended, after the tasks deferred before it; at once when
-// nothing waits.
-void afterWait(std::function<void()> task);
+// Runs task once the current wait has ended and its caller is done, after the tasks deferred
+// before it; at once when nothing waits. A task with a key already queued under that key is
+// dropped: a choice made twice during one wait acts once.
+void afterWait(std::function<void()> task, const QString& key = QString());
 
-// Told true when a wait starts and false when it ends, before the deferred tasks run.
+// Told true when a wait starts and false when its deferred tasks are about to run.
 void setObserver(std::function<void(bool busy)> observer);
+
+// Forgets the tasks not yet run, for their owner is going away.
+void dropDeferred();
 
 } // namespace BusyWait

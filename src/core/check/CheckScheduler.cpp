@@ -20,6 +20,8 @@ void CheckScheduler::setRunning(bool running)
         m_timer.start();
     else
         m_timer.stop();
+    if (m_runningObserver)
+        m_runningObserver(running);
 }
 
 void CheckScheduler::tick()

@@ -20,6 +20,11 @@ public:
 
     void setRunning(bool running);
     bool isRunning() const { return m_timer.isActive(); }
+    // Told each time timed checks are turned on or off (the load step, Ok).
+    void setRunningObserver(std::function<void(bool running)> observer)
+    {
+        m_runningObserver = std::move(observer);
+    }
 
     // The count as decimal text, "0" after a reset or a due check.
     QString tickCount() const { return m_tickCount; }
@@ -32,6 +37,7 @@ private:
     const QString& m_userName;
     std::function<QString()> m_intervalText;
     std::function<void()> m_runCheck;
+    std::function<void(bool)> m_runningObserver;
     QTimer m_timer;
     QString m_tickCount = QStringLiteral("0");
 };

@@ -20,9 +20,9 @@ bool startsWith(const QByteArray& body, qsizetype at, const char* text)
 }
 
 // One linear pass over the bytes that finds the shapes no status answer has: a document type
-// declaration, nesting deeper than the limit, or too many attributes on one element. It reads
-// markup just as far as needed to count; whatever it lets through, the XML reader still checks
-// in full, and anything it misreads is malformed to that reader as well.
+// with declarations of its own, nesting deeper than the limit, or too many attributes on one
+// element. It reads markup just as far as needed to count; whatever it lets through, the XML reader
+// still checks in full, and anything it misreads is malformed to that reader as well.
 std::optional<Refusal> refusedShape(const QByteArray& body)
 {
     const qsizetype size = body.size();
@@ -46,9 +46,29 @@ std::optional<Refusal> refusedShape(const QByteArray& body)
         } else if (startsWith(body, at, "<?")) {
             at += 2;
             skipPast("?>");
+        } else if (startsWith(body, at, "<!DOCTYPE")) {
+            // A bare document type ("<!DOCTYPE root>", with or without an external id, which
+            // is never fetched) declares nothing; an internal subset may declare entities.
+            char quote = 0;
+            for (at += 9; at < size; ++at) {
+                const char c = body.at(at);
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '[') {
+                    return Refusal{QStringLiteral("The answer declares a document type with "
+                                                  "declarations of its own, which a status "
+                                                  "answer never holds"),
+                                   open};
+                } else if (c == '>' || c == '<') {
+                    break; // a '<' is malformed; the XML reader says where
+                }
+            }
         } else if (startsWith(body, at, "<!")) {
-            // A document type declaration, or markup that only a DTD may hold.
-            return Refusal{QStringLiteral("The answer declares a document type, which a status "
+            // Markup that only a document type's declarations may hold.
+            return Refusal{QStringLiteral("The answer holds a declaration, which a status "
                                           "answer never holds"),
                            open};
         } else if (startsWith(body, at, "</")) {

@@ -38,8 +38,9 @@ public:
     static constexpr int kMaxDepth = 32;
     static constexpr int kMaxAttributes = 64;
 
-    // Parses an answer; the outcome is in parseError(). An answer over the size cap, one that
-    // declares a document type (the service never sends one: it is how entity bombs come), one
+    // Parses an answer; the outcome is in parseError(). An answer over the size cap, one whose
+    // document type declares markup of its own (the service never sends that: it is how entity
+    // bombs come; a bare "<!DOCTYPE mailinfo>" is read), one
     // nested deeper than kMaxDepth or with an element of more than kMaxAttributes attributes is
     // refused as a syntax error with a reason of its own.
     void loadXml(const QByteArray& body);

@@ -16,6 +16,7 @@ namespace
 // GIO (with GObject, GModule, libmount and SELinux behind it) is loaded at the first launch,
 // not at start: the inbox is opened seldom, and never before the icon shows.
 struct Gio {
+    decltype(&g_app_info_get_default_for_uri_scheme) defaultForScheme = nullptr;
     decltype(&g_app_info_get_default_for_type) defaultForType = nullptr;
     decltype(&g_app_launch_context_new) newContext = nullptr;
     decltype(&g_app_launch_context_setenv) setenv = nullptr;
@@ -36,6 +37,7 @@ struct Gio {
         void* library = dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
         if (!library)
             return false;
+        resolve(library, defaultForScheme, "g_app_info_get_default_for_uri_scheme");
         resolve(library, defaultForType, "g_app_info_get_default_for_type");
         resolve(library, newContext, "g_app_launch_context_new");
         resolve(library, setenv, "g_app_launch_context_setenv");
@@ -43,8 +45,8 @@ struct Gio {
         resolve(library, launchUris, "g_app_info_launch_uris");
         resolve(library, errorFree, "g_error_free");
         resolve(library, objectUnref, "g_object_unref");
-        return defaultForType && newContext && setenv && unsetenv && launchUris && errorFree &&
-               objectUnref;
+        return defaultForScheme && defaultForType && newContext && setenv && unsetenv &&
+               launchUris && errorFree && objectUnref;
     }
 };
 
@@ -99,7 +101,13 @@ BrowserStarter::Result GioBrowserStarter::start(const QString& url)
     const Gio* g = gio();
     if (!g)
         return Result::NoBrowser;
-    GAppInfo* browser = g->defaultForType("text/html", FALSE);
+    // The web browser the desktop opens web addresses with, as xdg-open and gio open pick it;
+    // the program for HTML files (often an editor) only on a desktop that names no browser.
+    GAppInfo* browser = g->defaultForScheme("https");
+    if (!browser)
+        browser = g->defaultForScheme("http");
+    if (!browser)
+        browser = g->defaultForType("text/html", FALSE);
     if (!browser)
         return Result::NoBrowser;
 

@@ -4,8 +4,8 @@
 
 #include <QObject>
 
-// The desktop's default application for HTML documents, found and started through GIO. It is
-// the program registered for HTML files, not the handler of web addresses.
+// The desktop's web browser, found and started through GIO: the default handler of https
+// addresses, then of http ones; the application for HTML documents only when neither is set.
 class GioBrowserStarter : public QObject, public BrowserStarter
 {
 public:

@@ -4,8 +4,7 @@
 #include "core/inbox/InboxAddress.h"
 #include "core/settings/GlobalVar.h"
 #include "desktop/browser/BrowserStarter.h"
-
-#include <QMessageBox>
+#include "windows/toolkit/MessageBoxes.h"
 
 InboxLauncher::InboxLauncher(const GlobalVar& state, BrowserStarter& browser, QWidget* owner,
                              SettingsStore* settings)
@@ -35,6 +34,5 @@ void InboxLauncher::OpenInBrowser(const QString& url)
         title = QStringLiteral("URL Failed");
         break;
     }
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, m_owner);
-    box.exec();
+    showMessageBox(QMessageBox::Warning, title, text, m_owner);
 }

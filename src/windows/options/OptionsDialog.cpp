@@ -7,6 +7,7 @@
 #include "core/settings/GlobalVar.h"
 #include "core/settings/SettingsStore.h"
 #include "core/text/TextReading.h"
+#include "windows/toolkit/MessageBoxes.h"
 #include "windows/toolkit/TextFit.h"
 #include "windows/toolkit/Twips.h"
 
@@ -19,7 +20,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
@@ -526,9 +526,7 @@ bool OptionsDialog::forgetUnusableAccount(bool* saved)
 
 void OptionsDialog::warn(const QString& title, const QString& text, const QString& details)
 {
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
-    box.setInformativeText(details);
-    box.exec();
+    showMessageBox(QMessageBox::Warning, title, text, this, details);
 }
 
 void OptionsDialog::ok()
@@ -540,6 +538,5 @@ void OptionsDialog::ok()
 
 void OptionsDialog::showMessage(const QString& text, const QString& title)
 {
-    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, this);
-    box.exec();
+    showMessageBox(QMessageBox::Information, title, text, this);
 }

@@ -7,10 +7,12 @@
 class QWindow;
 
 // Holds the person's input while a check is in flight: clicks, keys, shortcuts and window
-// closes meant for the program's windows are kept and handed on after the wait, in order with
-// the tray's deferred choices. Windows that `passes` names (the tray icon and its menu) get
-// their input at once, so that the menu opens and its Exit works during a hanging check. An
-// order to quit (log-out) that arrives during the wait runs `quit` at once.
+// closes meant for the program's windows are kept and handed on once the check's outcome is
+// shown, in order with the tray's deferred choices (input to a window that a modal box blocks
+// by then is dropped, as a busy program's disabled window would drop it). Windows that `passes`
+// names (the tray icon and its menu) get their input at once, so that the menu opens and its Exit
+// works during a hanging check. An order to quit (log-out) that arrives during the wait runs `quit`
+// at once.
 class InputHold : public QObject
 {
 public:

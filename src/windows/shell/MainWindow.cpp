@@ -4,6 +4,7 @@
 #include "core/settings/SettingsStore.h"
 #include "core/text/TextReading.h"
 #include "windows/toolkit/CaptionFit.h"
+#include "windows/toolkit/MessageBoxes.h"
 #include "windows/toolkit/Twips.h"
 
 #include <QApplication>
@@ -15,11 +16,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QValidator>
+#include <QWindow>
 
 #include <optional>
 
@@ -213,7 +214,12 @@ void MainWindow::minimise()
 
 void MainWindow::restore()
 {
+    // The widget and its native window may disagree (a minimise the window system reported
+    // while the widget was hidden): both are set, or the window would show minimised and be
+    // hidden again at once.
     setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (QWindow* handle = windowHandle())
+        handle->setWindowStates(handle->windowStates() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
@@ -233,16 +239,18 @@ void MainWindow::confirmInterval()
         TextReading::number(m_minCheckTime) ? m_minCheckTime : QStringLiteral("5");
     const double minimum = minimumText.toDouble();
     if (minimum > minutes) {
-        QMessageBox::information(this, QStringLiteral("Invalid Interval"),
-                                 QStringLiteral("The minimum interval is ") + minimumText +
-                                     QStringLiteral(". Please retype a new value."));
+        showMessageBox(QMessageBox::Information, QStringLiteral("Invalid Interval"),
+                       QStringLiteral("The minimum interval is ") + minimumText +
+                           QStringLiteral(". Please retype a new value."),
+                       this);
         setIntervalText(minimumText);
         return;
     }
     if (minutes > 60) {
-        QMessageBox::information(
-            this, QStringLiteral("Invalid Interval"),
-            QStringLiteral("The interval cannot exceed 60 minutes. Please retype a new value."));
+        showMessageBox(
+            QMessageBox::Information, QStringLiteral("Invalid Interval"),
+            QStringLiteral("The interval cannot exceed 60 minutes. Please retype a new value."),
+            this);
         setIntervalText(QStringLiteral("60"));
         return;
     }
@@ -252,10 +260,9 @@ void MainWindow::confirmInterval()
     saved &= m_settings.Save(SettingsKeys::UpdateOn,
                              checkMail() ? QStringLiteral("1") : QStringLiteral("0"));
     if (!saved) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Settings not saved"),
-                        m_settings.saveFailure(), QMessageBox::Ok, this);
-        box.setInformativeText(QStringLiteral("The interval is used until the program ends."));
-        box.exec();
+        showMessageBox(QMessageBox::Warning, QStringLiteral("Settings not saved"),
+                       m_settings.saveFailure(), this,
+                       QStringLiteral("The interval is used until the program ends."));
     }
     hide();
 }
@@ -298,11 +305,15 @@ void MainWindow::changeEvent(QEvent* event)
     // A hidden window (the load step minimises it before it ever shows) stays as it is.
     if (event->type() != QEvent::WindowStateChange || !isVisible())
         return;
-    // Queued: a window cannot be hidden from inside its own state change.
+    // Queued: a window cannot be hidden from inside its own state change. What counts is the
+    // state when the queued call runs: a restore in between (a double click, a second start)
+    // must not be undone by a minimise that came before it.
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (windowState() & Qt::WindowMinimized)
+            if (!isVisible())
+                return; // hidden in between (Ok, Cancel): it stays hidden
+            if (isMinimized())
                 hide();
             else
                 show();

@@ -47,16 +47,18 @@ QString keyringTip(SecretStore::Status status)
 
 Notifier::Notifier(Services services)
     : m_services(std::move(services)),
-      m_tray(m_services.tray, m_services.state.sMailMessage,
-             // During a check the tray's choices wait for its end, in order; Exit never waits.
-             TrayPresenter::Actions{[this] { ensureLoaded(); },
-                                    [this] { BusyWait::afterWait([this] { openInbox(); }); },
-                                    [this] { BusyWait::afterWait([this] { openOptions(); }); },
-                                    [this] { BusyWait::afterWait([this] { restoreWindow(); }); },
-                                    [this] { exitProgram(); },
-                                    [this](const QString& notice) {
-                                        m_services.log.write(notice);
-                                    }}),
+      m_tray(
+          m_services.tray, m_services.state.sMailMessage,
+          // During a check the tray's choices wait until its outcome is shown, in order,
+          // each once; Exit never waits.
+          TrayPresenter::Actions{
+              [this] { ensureLoaded(); },
+              [this] { BusyWait::afterWait([this] { openInbox(); }, QStringLiteral("inbox")); },
+              [this] { BusyWait::afterWait([this] { openOptions(); }, QStringLiteral("options")); },
+              [this] { restoreWindow(); }, [this] { exitProgram(); },
+              [this](const QString& notice) {
+                  m_services.log.write(notice);
+              }}),
       m_checker(m_services.state, m_services.settings, m_tray, m_services.log, m_services.sound,
                 m_services.http),
       m_scheduler(
@@ -75,6 +77,7 @@ Notifier::Notifier(Services services)
         m_tray.setTrayIcon(TrayPicture::CheckFailed);
         m_tray.setTrayToolTip(keyringTip(SecretStore::Status::TimedOut));
     });
+    m_scheduler.setRunningObserver([this](bool running) { m_tray.setCheckingOff(!running); });
     if (m_services.notifications && m_services.doNotDisturb)
         connectDesktop();
 }
@@ -99,6 +102,9 @@ void Notifier::connectDesktop()
 Notifier::~Notifier()
 {
     BusyWait::setObserver({});
+    BusyWait::dropDeferred();
+    if (m_options)
+        QObject::disconnect(m_options, &QObject::destroyed, nullptr, nullptr);
     delete m_options;
 }
 
@@ -249,6 +255,13 @@ void Notifier::openOptions()
                                       m_services.log, m_window.get());
         if (m_announcer)
             m_options->setNotificationDefault(m_announcer->preferenceDefault());
+        // The first account a person enters leaves timed checks off: the window where they
+        // are turned on comes up once the dialog has closed with the account taken.
+        const bool firstSetup = m_services.state.sUserName.isEmpty();
+        QObject::connect(m_options, &QObject::destroyed, m_window.get(), [this, firstSetup] {
+            if (firstSetup && !m_services.state.sUserName.isEmpty() && !m_scheduler.isRunning())
+                restoreWindow();
+        });
     }
     m_options->show();
     m_options->raise();
@@ -263,6 +276,12 @@ void Notifier::openInbox()
 
 void Notifier::restoreWindow()
 {
-    ensureLoaded();
-    m_window->restore();
+    // A double click or a second start during a check (the start-up check too) raises the
+    // window once the check is done, after the load step.
+    BusyWait::afterWait(
+        [this] {
+            ensureLoaded();
+            m_window->restore();
+        },
+        QStringLiteral("window"));
 }

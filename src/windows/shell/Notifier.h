@@ -36,6 +36,7 @@ public:
     void exitProgram();
     void openOptions();
     void openInbox();
+    // Restores, shows and activates the main window; during a check, once it is done.
     void restoreWindow();
 
     // Null until the load step has run.

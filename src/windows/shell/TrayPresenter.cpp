@@ -1,5 +1,6 @@
 #include "windows/shell/TrayPresenter.h"
 
+#include "desktop/tray/NotifyIconData.h"
 #include "windows/toolkit/Twips.h"
 #include "windows/tray/MailIcons.h"
 #include "windows/tray/ShellIcon.h"
@@ -79,7 +80,24 @@ void TrayPresenter::setTrayIcon(TrayPicture picture)
 void TrayPresenter::setTrayToolTip(const QString& text)
 {
     m_actions.load();
-    m_icon->setToolTipText(text);
+    m_tip = text;
+    showTip();
+}
+
+void TrayPresenter::setCheckingOff(bool off)
+{
+    m_checkingOff = off;
+    if (m_icon)
+        showTip();
+}
+
+void TrayPresenter::showTip()
+{
+    // A newcomer's first account leaves timed checks off; the tip is where the person looks
+    // to see what the icon means. A longer tip (an error) is shown whole instead.
+    const QString withNote = m_tip + QLatin1Char('\n') + QLatin1String(kCheckingOffNote);
+    const bool fits = withNote.size() < NotifyIconData::kTipFieldLength;
+    m_icon->setToolTipText(m_checkingOff && fits ? withNote : m_tip);
 }
 
 void TrayPresenter::shutDownNow()

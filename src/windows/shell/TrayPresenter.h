@@ -47,6 +47,9 @@ public:
     void removeIcon();
 
     void setDesktopSide(DesktopSide side) { m_desktop = std::move(side); }
+    // With timed checks off the tip says so under the check's own text, where it fits.
+    static constexpr const char* kCheckingOffNote = "Mail is not checked: tick \"Check Mail\".";
+    void setCheckingOff(bool off);
 
     void setTrayIcon(TrayPicture picture) override;
     void setTrayToolTip(const QString& text) override;
@@ -61,6 +64,7 @@ private:
     void showMenu(int button);
     void restore(int button);
     void checkHostCame();
+    void showTip();
 
     TrayBackend& m_backend;
     Actions m_actions;
@@ -69,4 +73,6 @@ private:
     ShellIcon* m_icon = nullptr; // both owned by the main window, which outlives their use
     QMenu* m_menu = nullptr;
     QTimer m_hostWait;
+    QString m_tip;
+    bool m_checkingOff = false;
 };

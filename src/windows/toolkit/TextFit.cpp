@@ -63,7 +63,10 @@ bool overlapsVertically(const QRect& a, const QRect& b)
     return a.top() <= b.bottom() && b.top() <= a.bottom();
 }
 
-void makeRoom(QWidget* moved, const QRect& before);
+// The controls a chain of moves has moved so far: each moves once per chain, so a control
+// that grew over where another stood never seems to be drawn around it.
+using MoveChain = QList<const QWidget*>;
+void makeRoom(QWidget* moved, const QRect& before, MoveChain chain = {});
 
 void growContainer(QWidget* container, const QSize& needed)
 {
@@ -84,17 +87,18 @@ void growContainer(QWidget* container, const QSize& needed)
 
 // `moved` went from `before` to where it is now: the controls in its way move on, a control
 // that held it grows with it, and its container grows to hold it.
-void makeRoom(QWidget* moved, const QRect& before)
+void makeRoom(QWidget* moved, const QRect& before, MoveChain chain)
 {
     QWidget* container = moved->parentWidget();
     // A hidden control is moved along with the others but pushes nothing until it shows.
     if (!container || moved->isWindow() || moved->isHidden())
         return;
+    chain.append(moved);
     const QRect now = moved->geometry();
     const QRect swept = before.united(now);
     const QList<QWidget*> siblings = container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     for (QWidget* sibling : siblings) {
-        if (sibling == moved || sibling->isWindow())
+        if (chain.contains(sibling) || sibling->isWindow())
             continue;
         const QRect rect = sibling->geometry();
         if (rect != before && rect.contains(before)) {
@@ -105,21 +109,21 @@ void makeRoom(QWidget* moved, const QRect& before)
                 std::max(rect.bottom(), now.bottom() + (rect.bottom() - before.bottom())));
             if (grown != rect) {
                 sibling->setGeometry(grown);
-                makeRoom(sibling, rect);
+                makeRoom(sibling, rect, chain);
             }
         } else if (rect.left() > before.right() && overlapsVertically(rect, swept)) {
             const int gap = std::min(rect.left() - before.right(), kMostGap);
             const int shift = now.right() + gap - rect.left();
             if (shift > 0) {
                 sibling->move(rect.topLeft() + QPoint(shift, 0));
-                makeRoom(sibling, rect);
+                makeRoom(sibling, rect, chain);
             }
         } else if (rect.top() > before.bottom() && overlapsHorizontally(rect, swept)) {
             const int gap = std::min(rect.top() - before.bottom(), kMostGap);
             const int shift = now.bottom() + gap - rect.top();
             if (shift > 0) {
                 sibling->move(rect.topLeft() + QPoint(0, shift));
-                makeRoom(sibling, rect);
+                makeRoom(sibling, rect, chain);
             }
         }
     }

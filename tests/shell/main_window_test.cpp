@@ -59,8 +59,10 @@ protected:
     {
         make().start();
         // What the program's event loop does first: a password in the keyring arrives, the
-        // start-up check runs with it, and what waited for that check is handed on.
-        QCoreApplication::sendPostedEvents();
+        // start-up check runs with it, and what waited for that check is handed on. Each step
+        // posts the next; one pass runs only what was posted before it.
+        for (int step = 0; step < 3; ++step)
+            QCoreApplication::sendPostedEvents();
         window = notifier->mainWindow();
         return *window;
     }

@@ -30,7 +30,10 @@ TEST(CanberraSound, PlaysTheNewMailEventOnTheDefaultDevice)
     const QString sink = qEnvironmentVariable("OSTREL_SOUND_FILE");
     if (sink.isEmpty())
         GTEST_SKIP() << "needs the test desktop's sound sink (scripts/with-desktop)";
-    const qint64 before = soundBytes(sink);
+    // The sink's file is written anew for each sound: an earlier test's longer sound would
+    // hide this one behind its length. Emptied first, all of it is this test's.
+    QFile(sink).resize(0);
+    const qint64 before = 0;
 
     CanberraSound sound;
     QElapsedTimer clock;

@@ -6,6 +6,9 @@
 #include "support/MessageBoxAnswerer.h"
 #include "support/ScopedEnv.h"
 
+#include <QCoreApplication>
+#include <QDir>
+
 using namespace options_test;
 
 namespace
@@ -53,6 +56,17 @@ TEST_F(OptionsConnectionTest, SaysWhetherTheConnectionIsEncrypted)
         // The whole line shows within the frame.
         EXPECT_LE(line->heightForWidth(line->width()), line->height());
         EXPECT_LE(line->geometry().bottom(), line->parentWidget()->contentsRect().bottom());
+        for (const QWidget* control :
+             line->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (control != line && control->isVisible()) {
+                EXPECT_FALSE(control->geometry().intersects(line->geometry()))
+                    << "overlaps " << control->objectName().toStdString();
+            }
+        }
+        const QString shots = QCoreApplication::applicationDirPath() + "/../test-screenshots";
+        QDir().mkpath(shots);
+        line->window()->grab().save(
+            shots + QStringLiteral("/options-connection-%1.png").arg(line->text().size()));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -34,6 +35,10 @@ TEST(CanberraSound, PlaysTheNewMailEventOnTheDefaultDevice)
     // hide this one behind its length. Emptied first, all of it is this test's.
     QFile(sink).resize(0);
     const qint64 before = 0;
+    // libcanberra keeps where it found each event in a cache under XDG_CACHE_HOME: a test that
+    // played it with another data folder would have it play the system theme's sound here.
+    QTemporaryDir cache;
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
 
     CanberraSound sound;
     QElapsedTimer clock;

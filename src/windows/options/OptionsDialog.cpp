@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
 #include <limits>
 
 namespace
@@ -416,13 +417,22 @@ void OptionsDialog::showConnection(MailChecker::Connection connection)
         m_connection->hide();
         return;
     }
-    // As many lines as the frame's width needs, their foot on the frame's.
+    // Below the frame's last shown control, as many lines as the frame's width needs; the frame
+    // and the dialog grow where the desktop's font leaves no room for them.
     const QRect area = m_preferences->contentsRect();
     const int left = Twips::toPixelsX(210);
     const int width = area.right() - left - left / 2;
-    const int height = m_connection->heightForWidth(width);
-    m_connection->setGeometry(left, area.bottom() - height - left / 4, width, height);
+    int top = area.top();
+    for (const QWidget* control : m_preferences->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (control != m_connection && control->isVisibleTo(m_preferences))
+            top = std::max(top, control->geometry().bottom() + 1);
+    top += Twips::toPixelsY(60);
+    m_connection->setGeometry(left, top, width, m_connection->heightForWidth(width));
     m_connection->show();
+    const int frameBelow = m_preferences->height() - 1 - area.bottom();
+    TextFit::growTo(m_preferences,
+                    QSize(m_preferences->width(), m_connection->geometry().bottom() + 1 +
+                                                      Twips::toPixelsY(60) + frameBelow));
 }
 
 void OptionsDialog::storeAccount()

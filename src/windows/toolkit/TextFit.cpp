@@ -185,6 +185,11 @@ void growToFit(QWidget* control, Keep keep)
     makeRoom(control, before);
 }
 
+void growTo(QWidget* container, const QSize& size)
+{
+    growContainer(container, size);
+}
+
 void growAllToFit(QWidget* window)
 {
     for (QWidget* control : window->findChildren<QWidget*>()) {

@@ -28,6 +28,10 @@ enum class Keep { Left, Right };
 // move along but push nothing: call this again when one is shown.
 void growToFit(QWidget* control, Keep keep = Keep::Left);
 
+// Grows a control that holds others to at least `size`; the controls in its way make room and
+// its containers grow, as for a control whose text needs more.
+void growTo(QWidget* container, const QSize& size);
+
 // Every control with text in the window, in the order they were made.
 void growAllToFit(QWidget* window);
 

@@ -120,7 +120,10 @@ int main(int argc, char** argv)
     if (!tlsDir.isEmpty()) {
         serverArguments << QStringLiteral("--tls-cert") << tlsDir + QStringLiteral("/server.pem")
                         << QStringLiteral("--tls-key") << tlsDir + QStringLiteral("/server.key");
-        qputenv("SSL_CERT_FILE", (tlsDir + QStringLiteral("/ca.pem")).toLocal8Bit());
+        // The notifier takes SSL_CERT_FILE; curl's command line, CURL_CA_BUNDLE.
+        const QByteArray trust = (tlsDir + QStringLiteral("/ca.pem")).toLocal8Bit();
+        qputenv("SSL_CERT_FILE", trust);
+        qputenv("CURL_CA_BUNDLE", trust);
     }
     server.start(arguments.first(), serverArguments);
     auto nextLine = [&server] {

@@ -1,6 +1,7 @@
 // The job's floor: the bare tray program (bench/floor) that first does what the notifier's job
 // cannot do without, with the field's libraries: it reads one secret with QtKeychain and fetches
-// the status page once with libcurl ($OSTREL_BENCH_STATUS_URL), then shows its icon.
+// the status page once with libcurl ($OSTREL_BENCH_STATUS_URL, https in the bench), then shows
+// its icon.
 
 #include <QApplication>
 #include <QPixmap>
@@ -31,6 +32,10 @@ QByteArray fetch(const QByteArray& url)
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, keep);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
+    // The bench's test CA, taken as the notifier takes it (libcurl itself reads no environment).
+    const QByteArray trust = qgetenv("SSL_CERT_FILE");
+    if (!trust.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, trust.constData());
     curl_easy_perform(curl);
     curl_easy_cleanup(curl);
     return body;

@@ -3,6 +3,7 @@
 #include "core/settings/GlobalVar.h"
 #include "core/settings/SettingsStore.h"
 #include "core/status/CurlHttpGetter.h"
+#include "core/text/Translations.h"
 #include "desktop/browser/GioBrowserStarter.h"
 #include "desktop/display/DisplayPlatform.h"
 #include "desktop/instance/SessionInstanceGuard.h"
@@ -45,18 +46,22 @@ void print(FILE* stream, const QString& text)
 int answerCommandLine(int argc, char** argv)
 {
     QCoreApplication core(argc, argv); // for the usage line's program name; needs no display
+    Translations::install();
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     // The path this run would use, $XDG_CONFIG_HOME resolved.
     parser.setApplicationDescription(
-        QStringLiteral("Shows in the notification area when new mail reaches your Ostrel account.\n"
-                       "Its settings are in %1;\nstarting it again brings up the running copy's "
-                       "window.")
+        QCoreApplication::translate("main",
+                                    "Shows in the notification area when new mail reaches your "
+                                    "Ostrel account.\nIts settings are in %1;\nstarting it again "
+                                    "brings up the running copy's window.")
             .arg(SettingsStore::defaultFilePath()));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Displays this help and exits."));
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Displays the version and exits."));
+    const QCommandLineOption help(
+        {QStringLiteral("h"), QStringLiteral("help")},
+        QCoreApplication::translate("main", "Displays this help and exits."));
+    const QCommandLineOption version(
+        {QStringLiteral("v"), QStringLiteral("version")},
+        QCoreApplication::translate("main", "Displays the version and exits."));
     parser.addOption(help);
     parser.addOption(version);
 
@@ -64,8 +69,8 @@ int answerCommandLine(int argc, char** argv)
     if (!parser.parse(QCoreApplication::arguments()))
         error = parser.errorText();
     else if (!parser.positionalArguments().isEmpty())
-        error =
-            QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
+        error = QCoreApplication::translate("main", "Unexpected argument '%1'.")
+                    .arg(parser.positionalArguments().first());
     if (!error.isEmpty()) {
         print(stderr,
               kProgram + QStringLiteral(": ") + error + QStringLiteral("\n\n") + parser.helpText());
@@ -120,6 +125,7 @@ int main(int argc, char** argv)
     QApplication app(qtArgc, argv);
     QApplication::setApplicationName(kProgram);
     QApplication::setDesktopFileName(kApplicationId);
+    Translations::install();
     WindowIconOnFirstShow windowIcon;
     app.installEventFilter(&windowIcon);
     // The program lives in the tray: closing its windows never ends it.
@@ -150,14 +156,18 @@ int main(int argc, char** argv)
     case InstanceGuard::Claim::HandedOver:
         return 0;
     case InstanceGuard::Claim::AlreadyRunning:
-        print(stderr, kProgram + QStringLiteral(": already running with the settings file ") +
-                          settings.filePath() + QLatin1Char('\n'));
+        print(stderr,
+              kProgram + QStringLiteral(": ") +
+                  QCoreApplication::translate("main", "already running with the settings file %1")
+                      .arg(settings.filePath()) +
+                  QLatin1Char('\n'));
         return 0;
     case InstanceGuard::Claim::NoAnswer:
         // A second icon is better than none.
-        guardWarning = QStringLiteral("The name that keeps one copy running with the settings "
-                                      "file %1 is held by a process that does not answer as "
-                                      "a copy of this program: starting all the same.")
+        guardWarning = QCoreApplication::translate(
+                           "main", "The name that keeps one copy running with the settings file "
+                                   "%1 is held by a process that does not answer as a copy of "
+                                   "this program: starting all the same.")
                            .arg(settings.filePath());
         print(stderr, kProgram + QStringLiteral(": ") + guardWarning + QLatin1Char('\n'));
         break;

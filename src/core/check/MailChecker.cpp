@@ -14,6 +14,7 @@
 #include "core/text/Unescaped.h"
 #include "core/text/UrlEncode.h"
 
+#include <QCoreApplication>
 #include <QScopeGuard>
 #include <QUrl>
 
@@ -24,7 +25,11 @@ namespace
 
 constexpr const char* kStatusPage = "/webmail2/library/getMailInfo.asp?";
 constexpr const char* kPasswordKey = "&PWD=";
-const QString kNoNewMessages = QStringLiteral("No new messages.");
+QString noNewMessages()
+{
+    return QCoreApplication::translate("MailChecker", "No new messages.");
+}
+
 // How many times over the error report's texts are unescaped to find the password (an answer
 // may escape an escaped text again: "&amp;#x27;").
 constexpr int kUnescapeSteps = 3;
@@ -206,18 +211,20 @@ void MailChecker::reportFailure(const LoadError& error, const QString& url, cons
     // The first thing the window hears of a failed check: its load step runs before this.
     m_host.setTrayIcon(TrayPicture::CheckFailed);
     if (error.errorCode == StatusDocument::kObjectNotFound) {
-        m_host.setTrayToolTip(QStringLiteral("XML Error: Unable to connect to server."));
+        m_host.setTrayToolTip(
+            QCoreApplication::translate("MailChecker", "XML Error: Unable to connect to server."));
         return;
     }
     if (TextReading::flag(m_state.bLogErrors).value_or(false))
         m_log.write(errorReport(error, url, xml));
-    m_host.setTrayToolTip(QStringLiteral("XML Error: ") + error.reason);
+    m_host.setTrayToolTip(
+        QCoreApplication::translate("MailChecker", "XML Error: %1").arg(error.reason));
 }
 
 bool MailChecker::takeOutcome(const QDomElement& root, bool validating, bool encrypted)
 {
     if (!root.hasChildNodes()) {
-        m_host.setTrayToolTip(kNoNewMessages);
+        m_host.setTrayToolTip(noNewMessages());
         m_host.setTrayIcon(TrayPicture::NoNewMail);
         return true;
     }
@@ -352,7 +359,10 @@ void MailChecker::announceIfNew(const QDomElement& root)
 
     if (m_state.dLastMailDate < date && count > 0) {
         m_state.dLastMailDate = date;
-        m_state.sMailMessage = QStringLiteral("You have %1 new messages.").arg(count);
+        // English keeps the service's one wording for every count ("1 new messages"); other
+        // languages say it with their own plural forms.
+        m_state.sMailMessage =
+            QCoreApplication::translate("MailChecker", "You have %n new messages.", nullptr, count);
         m_host.setTrayToolTip(m_state.sMailMessage);
         m_host.setTrayIcon(TrayPicture::NewMail);
         if (m_state.bPlaySound)
@@ -360,7 +370,7 @@ void MailChecker::announceIfNew(const QDomElement& root)
         if (m_state.bShowPopup)
             m_host.showNewMailPopup();
     } else if (count == 0) {
-        m_host.setTrayToolTip(kNoNewMessages);
+        m_host.setTrayToolTip(noNewMessages());
         m_host.setTrayIcon(TrayPicture::NoNewMail);
     }
 }

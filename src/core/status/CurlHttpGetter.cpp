@@ -1,5 +1,6 @@
 #include "core/status/CurlHttpGetter.h"
 
+#include <QCoreApplication>
 #include <QList>
 
 #include <curl/curl.h>
@@ -7,10 +8,17 @@
 namespace
 {
 
-const QString kNotHttp = QStringLiteral("The server's answer is not valid HTTP");
-const QString kHeaderTooLong =
-    QStringLiteral("The server's answer has a header line too long to read");
-const QString kSecureFailed = QStringLiteral("The server's secure connection failed: ");
+// Shown in the tool tip, so in the person's language; never quoting the URL.
+QString notHttp()
+{
+    return QCoreApplication::translate("CurlHttpGetter", "The server's answer is not valid HTTP");
+}
+
+QString headerTooLong()
+{
+    return QCoreApplication::translate("CurlHttpGetter",
+                                       "The server's answer has a header line too long to read");
+}
 
 struct Download {
     QByteArray body;
@@ -64,42 +72,49 @@ bool isTlsFailure(CURLcode code)
 QString transferFailure(CURLcode code, const TransferFacts& facts)
 {
     if (facts.proxyStatus != 0 && (facts.proxyStatus < 200 || facts.proxyStatus >= 300))
-        return QStringLiteral("The proxy refused to connect to the server (HTTP status %1)")
+        return QCoreApplication::translate(
+                   "CurlHttpGetter", "The proxy refused to connect to the server (HTTP status %1)")
             .arg(facts.proxyStatus);
     if (isTlsFailure(code))
-        return kSecureFailed + (facts.detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code))
-                                                       : facts.detail);
+        return QCoreApplication::translate("CurlHttpGetter",
+                                           "The server's secure connection failed: %1")
+            .arg(facts.detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code))
+                                        : facts.detail);
     switch (code) {
     case CURLE_GOT_NOTHING:
-        return QStringLiteral("The server closed the connection without an answer");
+        return QCoreApplication::translate("CurlHttpGetter",
+                                           "The server closed the connection without an answer");
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
     case CURLE_PARTIAL_FILE:
-        return QStringLiteral("The connection to the server broke off");
+        return QCoreApplication::translate("CurlHttpGetter",
+                                           "The connection to the server broke off");
     case CURLE_TOO_MANY_REDIRECTS:
-        return QStringLiteral("The server redirected too many times");
+        return QCoreApplication::translate("CurlHttpGetter",
+                                           "The server redirected too many times");
     case CURLE_UNSUPPORTED_PROTOCOL:
         // Also what libcurl says of an answer without a status line (HTTP/0.9, garbage) and of
         // an unknown HTTP version.
         if (facts.redirects > 0)
-            return QStringLiteral("The server redirected to an unsupported address");
-        return kNotHttp;
+            return QCoreApplication::translate("CurlHttpGetter",
+                                               "The server redirected to an unsupported address");
+        return notHttp();
     case CURLE_WEIRD_SERVER_REPLY:
-        return kNotHttp;
+        return notHttp();
     case CURLE_OUT_OF_MEMORY:
         // libcurl refuses a header line over its limit this way, once the status line is in.
         if (facts.status != 0)
-            return kHeaderTooLong;
+            return headerTooLong();
         break;
 #if CURL_AT_LEAST_VERSION(8, 6, 0)
     case CURLE_TOO_LARGE:
-        return kHeaderTooLong;
+        return headerTooLong();
 #endif
     default:
         break;
     }
     // curl_easy_strerror() is a fixed text per code, free of the URL.
-    return QStringLiteral("The transfer failed: %1")
+    return QCoreApplication::translate("CurlHttpGetter", "The transfer failed: %1")
         .arg(QString::fromUtf8(curl_easy_strerror(code)));
 }
 
@@ -143,7 +158,8 @@ HttpGetter::Result CurlHttpGetter::get(const QByteArray& url)
     Result result;
     CURL* curl = curl_easy_init();
     if (!curl) {
-        result.reason = QStringLiteral("The HTTP client could not start");
+        result.reason =
+            QCoreApplication::translate("CurlHttpGetter", "The HTTP client could not start");
         return result;
     }
     const bool secure = url.left(8).toLower() == "https://";
@@ -210,7 +226,9 @@ HttpGetter::Result CurlHttpGetter::get(const QByteArray& url)
     using Outcome = Result::Outcome;
     if (download.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         result.outcome = Outcome::TooLarge;
-        result.reason = QStringLiteral("The answer is larger than %1 bytes").arg(m_limits.maxBytes);
+        result.reason =
+            QCoreApplication::translate("CurlHttpGetter", "The answer is larger than %1 bytes")
+                .arg(m_limits.maxBytes);
         return result;
     }
     switch (code) {
@@ -222,7 +240,8 @@ HttpGetter::Result CurlHttpGetter::get(const QByteArray& url)
     case CURLE_URL_MALFORMAT:
         if (facts.proxyStatus == 0) {
             result.outcome = Outcome::Unreachable;
-            result.reason = QStringLiteral("Unable to connect to server");
+            result.reason =
+                QCoreApplication::translate("CurlHttpGetter", "Unable to connect to server");
             return result;
         }
         result.outcome = Outcome::Failed;
@@ -231,7 +250,7 @@ HttpGetter::Result CurlHttpGetter::get(const QByteArray& url)
     case CURLE_OPERATION_TIMEDOUT:
         result.outcome = Outcome::TimedOut;
         result.reason =
-            QStringLiteral("Connection timed out after %1 s")
+            QCoreApplication::translate("CurlHttpGetter", "Connection timed out after %1 s")
                 .arg(connectedAt > 0 ? m_limits.transferSeconds : m_limits.connectSeconds);
         return result;
     default:
@@ -242,7 +261,8 @@ HttpGetter::Result CurlHttpGetter::get(const QByteArray& url)
 
     if (result.status < 200 || result.status >= 300) {
         result.outcome = result.status == 404 ? Outcome::NotFound : Outcome::HttpError;
-        result.reason = QStringLiteral("HTTP status %1").arg(result.status);
+        result.reason =
+            QCoreApplication::translate("CurlHttpGetter", "HTTP status %1").arg(result.status);
         return result;
     }
     result.outcome = Outcome::Ok;

@@ -2,6 +2,7 @@
 
 #include "core/status/HttpGetter.h"
 
+#include <QCoreApplication>
 #include <QXmlStreamReader>
 
 #include <optional>
@@ -58,9 +59,10 @@ std::optional<Refusal> refusedShape(const QByteArray& body)
                 } else if (c == '"' || c == '\'') {
                     quote = c;
                 } else if (c == '[') {
-                    return Refusal{QStringLiteral("The answer declares a document type with "
-                                                  "declarations of its own, which a status "
-                                                  "answer never holds"),
+                    return Refusal{QCoreApplication::translate(
+                                       "StatusDocument",
+                                       "The answer declares a document type with declarations "
+                                       "of its own, which a status answer never holds"),
                                    open};
                 } else if (c == '>' || c == '<') {
                     break; // a '<' is malformed; the XML reader says where
@@ -68,8 +70,9 @@ std::optional<Refusal> refusedShape(const QByteArray& body)
             }
         } else if (startsWith(body, at, "<!")) {
             // Markup that only a document type's declarations may hold.
-            return Refusal{QStringLiteral("The answer holds a declaration, which a status "
-                                          "answer never holds"),
+            return Refusal{QCoreApplication::translate("StatusDocument",
+                                                       "The answer holds a declaration, which a "
+                                                       "status answer never holds"),
                            open};
         } else if (startsWith(body, at, "</")) {
             --depth;
@@ -88,8 +91,9 @@ std::optional<Refusal> refusedShape(const QByteArray& body)
                     quote = c;
                 } else if (c == '=') {
                     if (++attributes > StatusDocument::kMaxAttributes)
-                        return Refusal{QStringLiteral("An element of the answer has more than %1 "
-                                                      "attributes")
+                        return Refusal{QCoreApplication::translate(
+                                           "StatusDocument",
+                                           "An element of the answer has more than %1 attributes")
                                            .arg(StatusDocument::kMaxAttributes),
                                        open};
                 } else if (c == '>') {
@@ -101,7 +105,8 @@ std::optional<Refusal> refusedShape(const QByteArray& body)
                 }
             }
             if (!empty && ++depth > StatusDocument::kMaxDepth)
-                return Refusal{QStringLiteral("The answer nests elements more than %1 deep")
+                return Refusal{QCoreApplication::translate(
+                                   "StatusDocument", "The answer nests elements more than %1 deep")
                                    .arg(StatusDocument::kMaxDepth),
                                open};
         }
@@ -118,7 +123,8 @@ void StatusDocument::loadXml(const QByteArray& body)
 
     if (body.size() > HttpGetter::kMaxAnswerBytes) {
         fail(kTooLarge,
-             QStringLiteral("The answer is larger than %1 bytes").arg(HttpGetter::kMaxAnswerBytes),
+             QCoreApplication::translate("StatusDocument", "The answer is larger than %1 bytes")
+                 .arg(HttpGetter::kMaxAnswerBytes),
              body, -1);
         return;
     }
@@ -166,7 +172,10 @@ void StatusDocument::fail(const QString& message, const QByteArray& body, int li
 {
     m_document.clear();
     m_error.errorCode = kSyntaxError;
-    m_error.reason = QStringLiteral("%1 (line %2, column %3)").arg(message).arg(line).arg(column);
+    m_error.reason = QCoreApplication::translate("StatusDocument", "%1 (line %2, column %3)")
+                         .arg(message)
+                         .arg(line)
+                         .arg(column);
     m_error.line = line;
     m_error.linepos = column;
     // The position counts characters of the answer read as UTF-8, lines split at LF.

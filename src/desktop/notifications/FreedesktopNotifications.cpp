@@ -122,7 +122,7 @@ void FreedesktopNotifications::sendNotice()
         hints.insert(QStringLiteral("suppress-sound"), true);
     QStringList actions;
     if (m_actions)
-        actions << kDefaultAction << QStringLiteral("Open Inbox");
+        actions << kDefaultAction << tr("Open Inbox");
     const QString body = m_markup ? notice.body.toHtmlEscaped() : notice.body;
 
     m_busy = true;

@@ -1,5 +1,8 @@
 #include "desktop/sound/CanberraSound.h"
 
+#include <QByteArray>
+#include <QCoreApplication>
+
 #include <canberra.h>
 
 #include <dlfcn.h>
@@ -86,9 +89,13 @@ void CanberraSound::run()
         if (loaded && !context)
             context = openContext(canberra);
         // Whatever this returns, the program goes on without a sound.
-        if (context)
+        if (context) {
+            // What sound settings and accessibility tools show for the event.
+            const QByteArray description =
+                QCoreApplication::translate("CanberraSound", "New mail").toUtf8();
             canberra.play(context, kSoundId, CA_PROP_EVENT_ID, "message-new-email",
-                          CA_PROP_EVENT_DESCRIPTION, "New mail", nullptr);
+                          CA_PROP_EVENT_DESCRIPTION, description.constData(), nullptr);
+        }
         lock.lock();
     }
     // Never destroyed: libcanberra unloads its ALSA driver then, while a thread of the driver

@@ -26,12 +26,12 @@ void InboxLauncher::OpenInBrowser(const QString& url)
     case BrowserStarter::Result::Started:
         return;
     case BrowserStarter::Result::NoBrowser:
-        text = QStringLiteral("Could not find associated Browser");
-        title = QStringLiteral("Browser Not Found");
+        text = tr("Could not find associated Browser");
+        title = tr("Browser Not Found");
         break;
     case BrowserStarter::Result::StartFailed:
-        text = QStringLiteral("Web Page not Opened");
-        title = QStringLiteral("URL Failed");
+        text = tr("Web Page not Opened");
+        title = tr("URL Failed");
         break;
     }
     showMessageBox(QMessageBox::Warning, title, text, m_owner);

@@ -2,6 +2,7 @@
 
 #include "core/inbox/FizzleGenerator.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -14,6 +15,8 @@ class SettingsStore;
 // its whole run: its generator is the one that numbers the inbox addresses of that run.
 class InboxLauncher
 {
+    Q_DECLARE_TR_FUNCTIONS(InboxLauncher)
+
 public:
     // The owner (the main window) parents the failure messages. The settings tell which hosts
     // speak TLS, whose inbox is opened over https; without them, every inbox over http.

@@ -30,14 +30,15 @@
 namespace
 {
 
-const QString kRememberTip =
-    QStringLiteral("Stores the username and password so you don't have to enter each time.");
-const QString kNoAtPrompt =
-    QStringLiteral("You must enter a valid e-mail address for your existing mail account.");
-const QString kNoAtTitle = QStringLiteral("Invalid e-mail account");
-const QString kRefusedPrompt = QStringLiteral(
+const char* const kRememberTip = QT_TRANSLATE_NOOP(
+    "OptionsDialog", "Stores the username and password so you don't have to enter each time.");
+const char* const kNoAtPrompt = QT_TRANSLATE_NOOP(
+    "OptionsDialog", "You must enter a valid e-mail address for your existing mail account.");
+const char* const kNoAtTitle = QT_TRANSLATE_NOOP("OptionsDialog", "Invalid e-mail account");
+const char* const kRefusedPrompt = QT_TRANSLATE_NOOP(
+    "OptionsDialog",
     "Invalid e-mail address or password. Please check to make sure they are correct.");
-const QString kRefusedTitle = QStringLiteral("Invalid account information");
+const char* const kRefusedTitle = QT_TRANSLATE_NOOP("OptionsDialog", "Invalid account information");
 
 // Where a page stands when it is not the selected one: far outside the dialog.
 constexpr int kPageLeft = 210;
@@ -107,7 +108,7 @@ OptionsDialog::OptionsDialog(GlobalVar& state, SettingsStore& settings, MailChec
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setWindowTitle(QStringLiteral("Options"));
+    setWindowTitle(tr("Options"));
     setFixedSize(Twips::toPixels(QSizeF(6150, 4920)));
 
     buildControls();
@@ -132,9 +133,9 @@ void OptionsDialog::buildControls()
     m_tabStrip = new TabStrip(this);
     m_tabStrip->setObjectName(QStringLiteral("tbsOptions"));
     m_tabStrip->setFocusPolicy(Qt::TabFocus);
-    const int general = m_tabStrip->addTab(QStringLiteral("General"));
+    const int general = m_tabStrip->addTab(tr("General"));
     m_tabStrip->setTabData(general, QStringLiteral("Group1"));
-    m_tabStrip->setTabToolTip(general, QStringLiteral("Set General options"));
+    m_tabStrip->setTabToolTip(general, tr("Set General options"));
     m_tabStrip->setGeometry(Twips::toPixels(105, 120, 5895, 4245));
     connect(m_tabStrip, &QTabBar::tabBarClicked, this, [this] { placePages(); });
     connect(m_tabStrip, &QTabBar::currentChanged, this, [this] { placePages(); });
@@ -150,16 +151,16 @@ void OptionsDialog::buildControls()
         double left, top;
     } samples[] = {{645, 300}, {1545, 675}, {2100, 840}};
     for (int i = 1; i < int(m_pages.size()); ++i) {
-        auto* frame = new QGroupBox(QStringLiteral("Sample %1").arg(i + 1), m_pages[i]);
+        auto* frame = new QGroupBox(tr("Sample %1").arg(i + 1), m_pages[i]);
         frame->setObjectName(QStringLiteral("fraSample%1").arg(i + 1));
         frame->setGeometry(Twips::toPixels(samples[i - 1].left, samples[i - 1].top, 2055, 1785));
     }
 
-    m_preferences = new QGroupBox(QStringLiteral("User Preferences"), m_pages[0]);
+    m_preferences = new QGroupBox(tr("User Preferences"), m_pages[0]);
     m_preferences->setObjectName(QStringLiteral("fraSample1"));
     m_preferences->setGeometry(Twips::toPixels(210, 285, 5220, 3315));
 
-    m_emailLabel = new QLabel(QStringLiteral("Email Address:"), m_preferences);
+    m_emailLabel = new QLabel(tr("Email Address:"), m_preferences);
     m_emailLabel->setObjectName(QStringLiteral("Label3"));
     placeLabel(m_emailLabel, 645, 450, 1035);
 
@@ -168,7 +169,7 @@ void OptionsDialog::buildControls()
     m_email->setMaxLength(std::numeric_limits<int>::max());
     m_email->setGeometry(Twips::toPixels(1725, 330, 2385, 375));
 
-    m_passwordLabel = new QLabel(QStringLiteral("Password:"), m_preferences);
+    m_passwordLabel = new QLabel(tr("Password:"), m_preferences);
     m_passwordLabel->setObjectName(QStringLiteral("Label4"));
     placeLabel(m_passwordLabel, 960, 1050, 735);
 
@@ -185,15 +186,15 @@ void OptionsDialog::buildControls()
         const char* caption;
         double top, width;
     } boxes[] = {
-        {m_rememberMe, "Check2", "Remember me", 1530, 1380},
-        {m_playSound, "Check1", "Play sound when new mail arrives", 1920, 2775},
-        {m_showPopup, "Check3", "Show popup notification", 2280, 2100},
-        {m_showNotification, "Check4", "Show a desktop notification", 2640, 2400},
+        {m_rememberMe, "Check2", QT_TR_NOOP("Remember me"), 1530, 1380},
+        {m_playSound, "Check1", QT_TR_NOOP("Play sound when new mail arrives"), 1920, 2775},
+        {m_showPopup, "Check3", QT_TR_NOOP("Show popup notification"), 2280, 2100},
+        {m_showNotification, "Check4", QT_TR_NOOP("Show a desktop notification"), 2640, 2400},
     };
     for (const auto& entry : boxes) {
-        entry.box = new QCheckBox(QString::fromLatin1(entry.caption), m_preferences);
+        entry.box = new QCheckBox(tr(entry.caption), m_preferences);
         entry.box->setObjectName(QString::fromLatin1(entry.name));
-        entry.box->setToolTip(kRememberTip);
+        entry.box->setToolTip(tr(kRememberTip));
         entry.box->setGeometry(Twips::toPixels(1725, entry.top, entry.width, 255));
         QCheckBox* box = entry.box;
         // A grayed box goes to checked on the first click and then only toggles.
@@ -201,10 +202,9 @@ void OptionsDialog::buildControls()
         connect(box, &QCheckBox::stateChanged, this, [this] { m_apply->setEnabled(true); });
     }
 
-    m_showNotification->setToolTip(
-        QStringLiteral("Also tells of new mail in the desktop's notifications."));
+    m_showNotification->setToolTip(tr("Also tells of new mail in the desktop's notifications."));
 
-    m_serverLabel = new QLabel(QStringLiteral("Server:"), m_preferences);
+    m_serverLabel = new QLabel(tr("Server:"), m_preferences);
     m_serverLabel->setObjectName(QStringLiteral("Label1"));
     placeLabel(m_serverLabel, 1155, 2925, 510);
     m_serverLabel->hide();
@@ -213,9 +213,9 @@ void OptionsDialog::buildControls()
     m_server->setGeometry(Twips::toPixels(1725, 2805, 2370, 375));
     m_server->hide();
 
-    m_ok = makeButton(QStringLiteral("cmdOK"), QStringLiteral("OK"), this, 2490);
-    m_cancel = makeButton(QStringLiteral("cmdCancel"), QStringLiteral("Cancel"), this, 3720);
-    m_apply = makeButton(QStringLiteral("cmdApply"), QStringLiteral("Apply"), this, 4920);
+    m_ok = makeButton(QStringLiteral("cmdOK"), tr("OK"), this, 2490);
+    m_cancel = makeButton(QStringLiteral("cmdCancel"), tr("Cancel"), this, 3720);
+    m_apply = makeButton(QStringLiteral("cmdApply"), tr("Apply"), this, 4920);
     m_apply->setEnabled(false);
     connect(m_ok, &QPushButton::clicked, this, [this] { ok(); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { close(); });
@@ -273,8 +273,8 @@ void OptionsDialog::load()
         keyring != SecretStore::Status::Ok && keyring != SecretStore::Status::NotFound;
     m_passwordEdited = false;
     if (m_passwordUnread) {
-        m_keyringNote->setText(QCoreApplication::translate(
-            "OptionsDialog", "The keyring could not be read. The stored password is kept."));
+        m_keyringNote->setText(
+            tr("OptionsDialog", "The keyring could not be read. The stored password is kept."));
         m_keyringNote->setToolTip(SecretStore::describe(keyring));
         m_keyringNote->show();
         const QSize before = size();
@@ -382,7 +382,7 @@ void OptionsDialog::apply()
     const QString email = m_email->text();
     const QString password = m_password->text();
     if (!email.contains(QLatin1Char('@'))) {
-        showMessage(kNoAtPrompt, kNoAtTitle);
+        showMessage(tr(kNoAtPrompt), tr(kNoAtTitle));
         m_applyFailed = true;
         return;
     }
@@ -393,9 +393,9 @@ void OptionsDialog::apply()
     QGuiApplication::restoreOverrideCursor();
     showConnection(m_checker.lastConnection());
     if (!accepted) {
-        showMessage(kRefusedPrompt, kRefusedTitle);
+        showMessage(tr(kRefusedPrompt), tr(kRefusedTitle));
         if (TextReading::flag(m_state.bLogErrors).value_or(false))
-            m_log.write(kRefusedPrompt);
+            m_log.write(tr(kRefusedPrompt));
         m_applyFailed = true;
         return;
     }
@@ -407,11 +407,10 @@ void OptionsDialog::showConnection(MailChecker::Connection connection)
 {
     switch (connection) {
     case MailChecker::Connection::Encrypted:
-        m_connection->setText(QStringLiteral("Connection: encrypted"));
+        m_connection->setText(tr("Connection: encrypted"));
         break;
     case MailChecker::Connection::Plain:
-        m_connection->setText(
-            QStringLiteral("Connection: not encrypted: the server does not offer HTTPS"));
+        m_connection->setText(tr("Connection: not encrypted: the server does not offer HTTPS"));
         break;
     case MailChecker::Connection::None:
         m_connection->hide();
@@ -490,33 +489,27 @@ void OptionsDialog::storeAccount()
     if (keyring != SecretStore::Status::Ok) {
         const QString nextStart =
             earlierAccountKept
-                ? QCoreApplication::translate("OptionsDialog",
-                                              "The account remembered before, %1, is used "
-                                              "again at the next start.")
+                ? tr("The account remembered before, %1, is used "
+                     "again at the next start.")
                       .arg(m_settings.Get(QStringLiteral("Username"), QString()))
-                : QCoreApplication::translate(
-                      "OptionsDialog", "You will be asked for the account at the next start.");
-        warn(QCoreApplication::translate("OptionsDialog", "Password not stored"),
-             QCoreApplication::translate("OptionsDialog",
-                                         "The password could not be stored safely, so the "
-                                         "account was not remembered. It is used until the "
-                                         "program ends.") +
+                : tr("OptionsDialog", "You will be asked for the account at the next start.");
+        warn(tr("Password not stored"),
+             tr("The password could not be stored safely, so the "
+                "account was not remembered. It is used until the "
+                "program ends.") +
                  QLatin1Char(' ') + nextStart,
              SecretStore::describe(keyring));
     }
     if (removal != SecretStore::Status::Ok) {
-        warn(QCoreApplication::translate("OptionsDialog", "Password not removed"),
-             QCoreApplication::translate(
-                 "OptionsDialog",
-                 "The account is no longer remembered, but its password could not be removed "
-                 "from the keyring. It is removed when you clear \"Remember me\" again."),
+        warn(tr("Password not removed"),
+             tr("OptionsDialog",
+                "The account is no longer remembered, but its password could not be removed "
+                "from the keyring. It is removed when you clear \"Remember me\" again."),
              SecretStore::describe(removal));
     }
     if (!saved) {
-        warn(QCoreApplication::translate("OptionsDialog", "Settings not saved"),
-             m_settings.saveFailure(),
-             QCoreApplication::translate("OptionsDialog",
-                                         "The changes are used until the program ends."));
+        warn(tr("Settings not saved"), m_settings.saveFailure(),
+             tr("The changes are used until the program ends."));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/check/MailChecker.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QPointer>
 
@@ -23,6 +24,8 @@ class EventLog;
 // is open the main window takes no input.
 class OptionsDialog : public QDialog
 {
+    Q_DECLARE_TR_FUNCTIONS(OptionsDialog)
+
 public:
     OptionsDialog(GlobalVar& state, SettingsStore& settings, MailChecker& checker, EventLog& log,
                   QWidget* mainWindow);

@@ -19,12 +19,12 @@ DesktopAnnouncer::DesktopAnnouncer(const GlobalVar& state, const SettingsStore& 
 
 QString DesktopAnnouncer::noTrayTitle()
 {
-    return QStringLiteral("No notification area found");
+    return tr("No notification area found");
 }
 
 QString DesktopAnnouncer::noTrayText()
 {
-    return QStringLiteral(
+    return tr(
         "Ostrel Mail Notifier found no notification area (system tray) on this desktop, so its "
         "icon cannot show. New mail will be announced by desktop notifications; starting the "
         "program again from the menu opens its window.\n\n"

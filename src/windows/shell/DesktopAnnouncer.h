@@ -2,6 +2,7 @@
 
 #include "core/check/CheckHost.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 #include <functional>
@@ -17,6 +18,8 @@ class QWidget;
 // always once no notification area was found; the desktop's do-not-disturb for the popup.
 class DesktopAnnouncer
 {
+    Q_DECLARE_TR_FUNCTIONS(DesktopAnnouncer)
+
 public:
     DesktopAnnouncer(const GlobalVar& state, const SettingsStore& settings, const TrayBackend& tray,
                      DesktopNotifications& notifications, const DoNotDisturb& quiet);

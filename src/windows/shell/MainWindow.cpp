@@ -86,7 +86,7 @@ MainWindow::MainWindow(const QString& iMinCheckTime, SettingsStore& settings,
       m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Ostrel Mail Check"));
+    setWindowTitle(tr("Ostrel Mail Check"));
     // A fixed single border: a title bar with its menu and close box, nothing to resize with.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
@@ -127,13 +127,13 @@ void MainWindow::createControls()
     m_frame1->setGeometry(Twips::toPixels(945, 255, 1815, 975));
 
     // The check box sits on the frame's top edge in place of a caption.
-    m_check1 = new QCheckBox(QStringLiteral("Check Mail"), m_frame1);
+    m_check1 = new QCheckBox(tr("Check Mail"), m_frame1);
     m_check1->setObjectName(QStringLiteral("Check1"));
     m_check1->setGeometry(Twips::toPixels(120, 0, 1185, 215));
     m_check1->setAutoFillBackground(true);
     m_check1->setChecked(m_checkMail);
 
-    m_label1 = new QLabel(QStringLiteral("Minutes:"), m_frame1);
+    m_label1 = new QLabel(tr("Minutes:"), m_frame1);
     m_label1->setObjectName(QStringLiteral("Label1"));
     m_label1->setGeometry(Twips::toPixels(120, 360, 615, 255));
 
@@ -143,10 +143,10 @@ void MainWindow::createControls()
     m_text1->setGeometry(Twips::toPixels(840, 360, 735, 285));
     m_text1->setValidator(new TypedLengthLimit(m_text1, 2));
 
-    m_btnOk = new QPushButton(QStringLiteral("Ok"), client);
+    m_btnOk = new QPushButton(tr("Ok"), client);
     m_btnOk->setObjectName(QStringLiteral("btnOk"));
     m_btnOk->setGeometry(Twips::toPixels(1680, 1560, 855, 375));
-    m_btnCancel = new QPushButton(QStringLiteral("Cancel"), client);
+    m_btnCancel = new QPushButton(tr("Cancel"), client);
     m_btnCancel->setObjectName(QStringLiteral("btnCancel"));
     m_btnCancel->setGeometry(Twips::toPixels(2760, 1560, 855, 375));
     for (QPushButton* button : {m_btnOk, m_btnCancel}) {
@@ -165,15 +165,15 @@ void MainWindow::createControls()
 
 void MainWindow::createMenus()
 {
-    QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    QMenu* tools = menuBar()->addMenu(tr("&Tools"));
     tools->setObjectName(QStringLiteral("mnuTools"));
-    tools->addAction(QStringLiteral("My Ostrel Inbox"), this, [this] { m_actions.openInbox(); })
+    tools->addAction(tr("My Ostrel Inbox"), this, [this] { m_actions.openInbox(); })
         ->setObjectName(QStringLiteral("mnuInbox"));
     QAction* options =
-        tools->addAction(QStringLiteral("Options..."), this, [this] { m_actions.openOptions(); });
+        tools->addAction(tr("Options..."), this, [this] { m_actions.openOptions(); });
     options->setObjectName(QStringLiteral("mnuOptions"));
     options->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    tools->addAction(QStringLiteral("Exit"), this, [this] { m_actions.exit(); })
+    tools->addAction(tr("Exit"), this, [this] { m_actions.exit(); })
         ->setObjectName(QStringLiteral("mnuExit"));
 }
 
@@ -239,18 +239,16 @@ void MainWindow::confirmInterval()
         TextReading::number(m_minCheckTime) ? m_minCheckTime : QStringLiteral("5");
     const double minimum = minimumText.toDouble();
     if (minimum > minutes) {
-        showMessageBox(QMessageBox::Information, QStringLiteral("Invalid Interval"),
-                       QStringLiteral("The minimum interval is ") + minimumText +
-                           QStringLiteral(". Please retype a new value."),
-                       this);
+        showMessageBox(
+            QMessageBox::Information, tr("Invalid Interval"),
+            tr("The minimum interval is %1. Please retype a new value.").arg(minimumText), this);
         setIntervalText(minimumText);
         return;
     }
     if (minutes > 60) {
-        showMessageBox(
-            QMessageBox::Information, QStringLiteral("Invalid Interval"),
-            QStringLiteral("The interval cannot exceed 60 minutes. Please retype a new value."),
-            this);
+        showMessageBox(QMessageBox::Information, tr("Invalid Interval"),
+                       tr("The interval cannot exceed 60 minutes. Please retype a new value."),
+                       this);
         setIntervalText(QStringLiteral("60"));
         return;
     }
@@ -260,9 +258,8 @@ void MainWindow::confirmInterval()
     saved &= m_settings.Save(SettingsKeys::UpdateOn,
                              checkMail() ? QStringLiteral("1") : QStringLiteral("0"));
     if (!saved) {
-        showMessageBox(QMessageBox::Warning, QStringLiteral("Settings not saved"),
-                       m_settings.saveFailure(), this,
-                       QStringLiteral("The interval is used until the program ends."));
+        showMessageBox(QMessageBox::Warning, tr("Settings not saved"), m_settings.saveFailure(),
+                       this, tr("The interval is used until the program ends."));
     }
     hide();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QMainWindow>
 
 #include <functional>
@@ -24,6 +25,8 @@ class SettingsStore;
 // icon control's host.
 class MainWindow : public QMainWindow
 {
+    Q_DECLARE_TR_FUNCTIONS(MainWindow)
+
 public:
     struct Actions {
         std::function<void()> openInbox;

@@ -22,19 +22,19 @@ namespace
 // Short enough for every tray's tip.
 QString keyringTip(SecretStore::Status status)
 {
-    const char* why = "it reported an error.";
+    const char* why = QT_TRANSLATE_NOOP("Notifier", "it reported an error.");
     switch (status) {
     case SecretStore::Status::NotFound: // also what a cancelled unlock prompt gives
-        why = "locked, or no password.";
+        why = QT_TRANSLATE_NOOP("Notifier", "locked, or no password.");
         break;
     case SecretStore::Status::Denied:
-        why = "locked or refused.";
+        why = QT_TRANSLATE_NOOP("Notifier", "locked or refused.");
         break;
     case SecretStore::Status::Unavailable:
-        why = "no keyring answers.";
+        why = QT_TRANSLATE_NOOP("Notifier", "no keyring answers.");
         break;
     case SecretStore::Status::TimedOut:
-        why = "no answer in time.";
+        why = QT_TRANSLATE_NOOP("Notifier", "no answer in time.");
         break;
     default:
         break;

@@ -7,11 +7,13 @@
 #include "windows/shell/MainWindow.h"
 #include "windows/shell/TrayPresenter.h"
 
+#include <QCoreApplication>
+
 void loadPreferences(GlobalVar& state, const SettingsStore& settings, TrayPresenter& tray,
                      MainWindow& window, CheckScheduler& scheduler)
 {
     using namespace SettingsKeys;
-    tray.setTrayToolTip(QStringLiteral("No new messages."));
+    tray.setTrayToolTip(QCoreApplication::translate("MailChecker", "No new messages."));
     tray.setTrayIcon(TrayPicture::NoNewMail);
     window.setIntervalText(settings.Get(UpdateDelay));
     window.setCheckMailFromText(settings.Get(UpdateOn));

@@ -28,11 +28,11 @@ void TrayPresenter::create(QWidget* host)
     // The menu first: a host that draws it gets it with the icon.
     m_menu = new QMenu(QStringLiteral("mnuPopup"), host->window());
     m_menu->setObjectName(QStringLiteral("mnuPopup"));
-    m_menu->addAction(QStringLiteral("My Ostrel Inbox"), m_menu, [this] { m_actions.openInbox(); })
+    m_menu->addAction(tr("My Ostrel Inbox"), m_menu, [this] { m_actions.openInbox(); })
         ->setObjectName(QStringLiteral("mnuPopupInbox"));
-    m_menu->addAction(QStringLiteral("Options..."), m_menu, [this] { m_actions.openOptions(); })
+    m_menu->addAction(tr("Options..."), m_menu, [this] { m_actions.openOptions(); })
         ->setObjectName(QStringLiteral("mnuPopupOptions"));
-    m_menu->addAction(QStringLiteral("Exit"), m_menu, [this] { m_actions.exit(); })
+    m_menu->addAction(tr("Exit"), m_menu, [this] { m_actions.exit(); })
         ->setObjectName(QStringLiteral("mnuPopupExit"));
     m_backend.setMenu(m_menu);
 
@@ -52,9 +52,9 @@ void TrayPresenter::checkHostCame()
     // Said once; the icon goes on waiting and docks when a host starts.
     if (m_backend.hostPresent())
         return;
-    const QString notice = QStringLiteral(
-        "No notification area (system tray) was found within 10 seconds; the Ostrel mail icon "
-        "will appear as soon as one starts.");
+    const QString notice =
+        tr("No notification area (system tray) was found within 10 seconds; the Ostrel mail icon "
+           "will appear as soon as one starts.");
     std::fprintf(stderr, "ostrel-notifier: %s\n", qPrintable(notice));
     std::fflush(stderr);
     if (m_actions.log)
@@ -91,11 +91,16 @@ void TrayPresenter::setCheckingOff(bool off)
         showTip();
 }
 
+QString TrayPresenter::checkingOffNote()
+{
+    return tr("Mail is not checked: tick \"Check Mail\".");
+}
+
 void TrayPresenter::showTip()
 {
     // A newcomer's first account leaves timed checks off; the tip is where the person looks
     // to see what the icon means. A longer tip (an error) is shown whole instead.
-    const QString withNote = m_tip + QLatin1Char('\n') + QLatin1String(kCheckingOffNote);
+    const QString withNote = m_tip + QLatin1Char('\n') + checkingOffNote();
     const bool fits = withNote.size() < NotifyIconData::kTipFieldLength;
     m_icon->setToolTipText(m_checkingOff && fits ? withNote : m_tip);
 }

@@ -3,6 +3,7 @@
 #include "core/check/CheckHost.h"
 #include "windows/popup/PopupAnnouncer.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <functional>
@@ -17,6 +18,8 @@ class TrayBackend;
 // until the icon is created; the first use by a check asks the owner to load first.
 class TrayPresenter : public CheckHost
 {
+    Q_DECLARE_TR_FUNCTIONS(TrayPresenter)
+
 public:
     struct Actions {
         std::function<void()> load; // runs before the first use, so the check's state stays
@@ -48,7 +51,7 @@ public:
 
     void setDesktopSide(DesktopSide side) { m_desktop = std::move(side); }
     // With timed checks off the tip says so under the check's own text, where it fits.
-    static constexpr const char* kCheckingOffNote = "Mail is not checked: tick \"Check Mail\".";
+    static QString checkingOffNote();
     void setCheckingOff(bool off);
 
     void setTrayIcon(TrayPicture picture) override;

@@ -3,8 +3,8 @@
 #include "core/check/CheckScheduler.h"
 #include "core/settings/SettingsStore.h"
 #include "core/text/TextReading.h"
-#include "windows/toolkit/CaptionFit.h"
 #include "windows/toolkit/MessageBoxes.h"
+#include "windows/toolkit/TextFit.h"
 #include "windows/toolkit/Twips.h"
 
 #include <QApplication>
@@ -160,7 +160,8 @@ void MainWindow::createControls()
     setTabOrder(m_text1, m_btnOk);
     setTabOrder(m_btnOk, m_btnCancel);
 
-    fitFontToCaptions(this);
+    // A longer caption (another language, a larger font) grows its control and the window.
+    TextFit::growAllToFit(this);
 }
 
 void MainWindow::createMenus()

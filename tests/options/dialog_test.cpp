@@ -3,6 +3,7 @@
 
 #include "support/FakeSecretStore.h"
 #include "support/MessageBoxAnswerer.h"
+#include "support/SpokenLanguage.h"
 #include "windows/toolkit/TextFit.h"
 #include "windows/toolkit/Twips.h"
 
@@ -337,53 +338,59 @@ TEST_F(OptionsDialogTest, EveryCaptionFitsWhateverTheFontAndScale)
     lockedKeyring.failReadsWith = SecretStore::Status::Denied;
 
     const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR");
-    for (const auto& desktop : fonts) {
-        for (const bool locked : {false, true}) {
-            const DesktopFont font(desktop.font);
-            OptionsDialog* dialog = locked ? open(lockedStore) : open();
-            EXPECT_EQ(control<QLabel>(dialog, "lblKeyring")->isVisible(), locked);
-            const QList<QWidget*> controls = dialog->findChildren<QWidget*>();
-            for (const QWidget* control : controls) {
-                if (!control->isVisibleTo(dialog) || TextFit::neededSize(control).isEmpty())
-                    continue;
-                const QString what = QString("%1: %2").arg(desktop.name, control->objectName());
-                EXPECT_TRUE(TextFit::fits(control)) << qPrintable(what);
-                const auto* label = qobject_cast<const QLabel*>(control);
-                if (label && label->wordWrap()) {
-                    EXPECT_LE(label->heightForWidth(label->width()), label->height())
-                        << qPrintable(what);
-                } else if (label || qobject_cast<const QCheckBox*>(control)) {
-                    const QSize hint = control->sizeHint();
-                    EXPECT_LE(hint.width(), control->width()) << qPrintable(what);
-                    EXPECT_LE(hint.height(), control->height()) << qPrintable(what);
-                }
-                // Nothing of it is hidden by the frame, page or tab strip around it.
-                EXPECT_EQ(visibleInDialog(control, dialog), inDialog(control, dialog))
-                    << qPrintable(what);
-                // Nor does it lie over another control of its frame.
-                for (const QWidget* other : controls) {
-                    if (other == control || other->parentWidget() != control->parentWidget() ||
-                        !other->isVisibleTo(dialog) || TextFit::neededSize(other).isEmpty())
+    // German runs longest; French has its own long words.
+    for (const char* locale : {"en_US", "de_DE", "fr_FR"}) {
+        const SpokenLanguage language(locale);
+        for (const auto& desktop : fonts) {
+            for (const bool locked : {false, true}) {
+                const DesktopFont font(desktop.font);
+                OptionsDialog* dialog = locked ? open(lockedStore) : open();
+                EXPECT_EQ(control<QLabel>(dialog, "lblKeyring")->isVisible(), locked);
+                const QList<QWidget*> controls = dialog->findChildren<QWidget*>();
+                for (const QWidget* control : controls) {
+                    if (!control->isVisibleTo(dialog) || TextFit::neededSize(control).isEmpty())
                         continue;
-                    EXPECT_FALSE(other->geometry().intersects(control->geometry()))
-                        << qPrintable(what) << " and " << qPrintable(other->objectName());
+                    const QString what =
+                        QString("%1 %2: %3")
+                            .arg(language.code(), desktop.name, control->objectName());
+                    EXPECT_TRUE(TextFit::fits(control)) << qPrintable(what);
+                    const auto* label = qobject_cast<const QLabel*>(control);
+                    if (label && label->wordWrap()) {
+                        EXPECT_LE(label->heightForWidth(label->width()), label->height())
+                            << qPrintable(what);
+                    } else if (label || qobject_cast<const QCheckBox*>(control)) {
+                        const QSize hint = control->sizeHint();
+                        EXPECT_LE(hint.width(), control->width()) << qPrintable(what);
+                        EXPECT_LE(hint.height(), control->height()) << qPrintable(what);
+                    }
+                    // Nothing of it is hidden by the frame, page or tab strip around it.
+                    EXPECT_EQ(visibleInDialog(control, dialog), inDialog(control, dialog))
+                        << qPrintable(what);
+                    // Nor does it lie over another control of its frame.
+                    for (const QWidget* other : controls) {
+                        if (other == control || other->parentWidget() != control->parentWidget() ||
+                            !other->isVisibleTo(dialog) || TextFit::neededSize(other).isEmpty())
+                            continue;
+                        EXPECT_FALSE(other->geometry().intersects(control->geometry()))
+                            << qPrintable(what) << " and " << qPrintable(other->objectName());
+                    }
                 }
+                // The labels still end before the boxes they label.
+                EXPECT_LE(control<QLabel>(dialog, "Label3")->geometry().right(),
+                          text(dialog, "Text3")->geometry().left());
+                EXPECT_LE(control<QLabel>(dialog, "Label4")->geometry().right(),
+                          text(dialog, "Text4")->geometry().left());
+                EXPECT_TRUE(dialog->screen()->geometry().contains(dialog->frameGeometry()))
+                    << desktop.name;
+                const QString dir = QCoreApplication::applicationDirPath() + "/../test-screenshots";
+                QDir().mkpath(dir);
+                ASSERT_TRUE(dialog->grab().save(QDir(dir).filePath(
+                    QString("options-%1-%2%3%4.png")
+                        .arg(language.code(), desktop.name, locked ? "-locked-keyring" : "",
+                             scale.isEmpty() ? "" : "-scale-" + scale))));
+                dialog->close();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             }
-            // The labels still end before the boxes they label.
-            EXPECT_LE(control<QLabel>(dialog, "Label3")->geometry().right(),
-                      text(dialog, "Text3")->geometry().left());
-            EXPECT_LE(control<QLabel>(dialog, "Label4")->geometry().right(),
-                      text(dialog, "Text4")->geometry().left());
-            EXPECT_TRUE(dialog->screen()->geometry().contains(dialog->frameGeometry()))
-                << desktop.name;
-            const QString dir = QCoreApplication::applicationDirPath() + "/../test-screenshots";
-            QDir().mkpath(dir);
-            ASSERT_TRUE(dialog->grab().save(
-                QDir(dir).filePath(QString("options-%1%2%3.png")
-                                       .arg(desktop.name, locked ? "-locked-keyring" : "",
-                                            scale.isEmpty() ? "" : "-scale-" + scale))));
-            dialog->close();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "core/settings/GlobalVar.h"
 #include "support/Desktop.h"
+#include "support/SpokenLanguage.h"
 #include "windows/popup/MsgForm.h"
 #include "windows/popup/PopupAnnouncer.h"
 #include "windows/toolkit/TextFit.h"
@@ -321,41 +322,48 @@ QString scaleSuffix()
 
 TEST_F(MsgFormTest, TheNoticeFitsWhateverTheFontAndScale)
 {
-    const QString notices[] = {"You have 3 new messages.", "You have 1234567 new messages."};
-    for (const NamedFont& desktop : desktopFonts()) {
-        const DesktopFont font(desktop.font);
-        for (const QString& notice : notices) {
-            state.sMailMessage = notice;
-            auto* form = new MsgForm(state.sMailMessage, [] {});
-            forms.append(form);
-            form->load();
-            auto* box = qobject_cast<QLabel*>(form->picture());
-            ASSERT_NE(box, nullptr);
-            const QString what = QString("%1: %2").arg(desktop.name, notice);
-            const int textWidth = box->fontMetrics().horizontalAdvance(notice);
-            const QRect inside = box->contentsRect();
-            const PopupGeometry::TextRect text = form->textRect();
-            // The whole notice lies inside the box's frame, and the click area with it.
-            EXPECT_LE(textWidth, inside.width()) << qPrintable(what);
-            EXPECT_GE(text.left, Twips::toPixelsX(0)) << qPrintable(what);
-            EXPECT_LE(text.right, box->width() * Twips::perPixelX()) << qPrintable(what);
-            EXPECT_LE(text.bottom, box->height() * Twips::perPixelY()) << qPrintable(what);
-            // The window keeps its 10 twips of blue beside the box, and its right edge 100
-            // twips inside the work area's.
-            EXPECT_EQ(form->width() - box->width(), Twips::toPixelsX(2500) - Twips::toPixelsX(2490))
-                << qPrintable(what);
-            const QRect workArea = QGuiApplication::primaryScreen()->availableGeometry();
-            EXPECT_NEAR(form->geometry().right() + 1, workArea.right() + 1 - Twips::toPixelsX(100),
-                        1)
-                << qPrintable(what);
-            // Where the design's box is wide enough, it keeps the design's size.
-            if (textWidth + 2 * box->frameWidth() <= Twips::toPixelsX(2490)) {
-                EXPECT_EQ(box->width(), Twips::toPixelsX(2490)) << qPrintable(what);
+    for (const char* locale : {"en_US", "de_DE", "fr_FR"}) {
+        const SpokenLanguage language(locale);
+        for (const NamedFont& desktop : desktopFonts()) {
+            const DesktopFont font(desktop.font);
+            for (const int count : {1, 3, 1234567}) {
+                // The notice as the check words it in this language.
+                const QString notice = QCoreApplication::translate(
+                    "MailChecker", "You have %n new messages.", nullptr, count);
+                state.sMailMessage = notice;
+                auto* form = new MsgForm(state.sMailMessage, [] {});
+                forms.append(form);
+                form->load();
+                auto* box = qobject_cast<QLabel*>(form->picture());
+                ASSERT_NE(box, nullptr);
+                const QString what =
+                    QString("%1 %2: %3").arg(language.code(), desktop.name, notice);
+                const int textWidth = box->fontMetrics().horizontalAdvance(notice);
+                const QRect inside = box->contentsRect();
+                const PopupGeometry::TextRect text = form->textRect();
+                // The whole notice lies inside the box's frame, and the click area with it.
+                EXPECT_LE(textWidth, inside.width()) << qPrintable(what);
+                EXPECT_GE(text.left, Twips::toPixelsX(0)) << qPrintable(what);
+                EXPECT_LE(text.right, box->width() * Twips::perPixelX()) << qPrintable(what);
+                EXPECT_LE(text.bottom, box->height() * Twips::perPixelY()) << qPrintable(what);
+                // The window keeps its 10 twips of blue beside the box, and its right edge 100
+                // twips inside the work area's.
+                EXPECT_EQ(form->width() - box->width(),
+                          Twips::toPixelsX(2500) - Twips::toPixelsX(2490))
+                    << qPrintable(what);
+                const QRect workArea = QGuiApplication::primaryScreen()->availableGeometry();
+                EXPECT_NEAR(form->geometry().right() + 1,
+                            workArea.right() + 1 - Twips::toPixelsX(100), 1)
+                    << qPrintable(what);
+                // Where the design's box is wide enough, it keeps the design's size.
+                if (textWidth + 2 * box->frameWidth() <= Twips::toPixelsX(2490)) {
+                    EXPECT_EQ(box->width(), Twips::toPixelsX(2490)) << qPrintable(what);
+                }
+                ASSERT_TRUE(box->grab().save(screenshotPath(QString("popup-notice-%1-%2-%3%4")
+                                                                .arg(language.code(), desktop.name)
+                                                                .arg(count)
+                                                                .arg(scaleSuffix()))));
             }
-            ASSERT_TRUE(box->grab().save(screenshotPath(QString("popup-notice-%1-%2%3")
-                                                            .arg(desktop.name)
-                                                            .arg(notice.size())
-                                                            .arg(scaleSuffix()))));
         }
     }
 }

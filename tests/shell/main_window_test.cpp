@@ -7,10 +7,13 @@
 #include "support/MessageBoxAnswerer.h"
 #include "support/Recorders.h"
 #include "support/RecordingTray.h"
+#include "support/SpokenLanguage.h"
 #include "support/TempConfig.h"
 #include "windows/options/OptionsDialog.h"
 #include "windows/shell/MainWindow.h"
 #include "windows/shell/Notifier.h"
+#include "windows/toolkit/TextFit.h"
+#include "windows/toolkit/Twips.h"
 #include "windows/tray/MailIcons.h"
 #include "windows/tray/ShellIcon.h"
 
@@ -610,4 +613,62 @@ TEST_F(MainWindowTest, CtrlOOpensTheOptionsDialog)
     QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
     ASSERT_TRUE(notifier->optionsDialog());
     EXPECT_TRUE(notifier->optionsDialog()->isVisible());
+}
+
+TEST_F(MainWindowTest, EveryCaptionFitsWhateverTheLanguageAndFont)
+{
+    // Qt's own default, GNOME's, Xfce's, and GNOME's with "Large Text" (1.25 times).
+    const struct {
+        const char* name;
+        QFont font;
+    } fonts[] = {{"default", QApplication::font()},
+                 {"gnome", QFont("Cantarell", 11)},
+                 {"xfce", QFont("Sans", 10)},
+                 {"gnome-large-text", QFont("Cantarell", 13.75)}};
+    const QFont before = QApplication::font();
+    const QString dir = QCoreApplication::applicationDirPath() + "/../test-screenshots";
+    QDir().mkpath(dir);
+    for (const char* locale : {"en_US", "de_DE", "fr_FR"}) {
+        const SpokenLanguage language(locale);
+        for (const auto& desktop : fonts) {
+            QApplication::setFont(desktop.font);
+            started();
+            window->show();
+            const QSize design = Twips::toPixels(QSizeF(3795, 2055));
+            const QList<QWidget*> controls = window->findChildren<QWidget*>();
+            for (const QWidget* control : controls) {
+                if (!control->isVisibleTo(window) || TextFit::neededSize(control).isEmpty())
+                    continue;
+                const QString what =
+                    QString("%1 %2: %3").arg(language.code(), desktop.name, control->objectName());
+                EXPECT_TRUE(TextFit::fits(control)) << qPrintable(what);
+                // Nothing of it is hidden by the frame around it or the window's edge.
+                const QRect at(control->mapTo(window, QPoint(0, 0)), control->size());
+                QRect visible = at & window->rect();
+                for (const QWidget* up = control->parentWidget(); up && up != window;
+                     up = up->parentWidget())
+                    visible &= QRect(up->mapTo(window, QPoint(0, 0)), up->size());
+                EXPECT_EQ(visible, at) << qPrintable(what);
+                for (const QWidget* other : controls) {
+                    if (other != control && other->parentWidget() == control->parentWidget() &&
+                        other->isVisibleTo(window) && !TextFit::neededSize(other).isEmpty()) {
+                        EXPECT_FALSE(other->geometry().intersects(control->geometry()))
+                            << qPrintable(what) << " and " << qPrintable(other->objectName());
+                    }
+                }
+            }
+            // The window keeps the design's size where every caption fits in it.
+            const QWidget* client = window->centralWidget();
+            EXPECT_GE(client->width(), design.width()) << desktop.name;
+            EXPECT_GE(client->height(), design.height()) << desktop.name;
+            if (QLatin1String(locale) == "en_US" && QLatin1String(desktop.name) == "default") {
+                EXPECT_EQ(client->size(), design);
+            }
+            EXPECT_EQ(window->font(), desktop.font) << "captions fit without a smaller font";
+            ASSERT_TRUE(window->grab().save(QDir(dir).filePath(
+                QString("main-window-%1-%2.png").arg(language.code(), desktop.name))));
+            window->hide();
+        }
+    }
+    QApplication::setFont(before);
 }

@@ -44,7 +44,7 @@ QString Translations::install(const QLocale& locale)
 
     // Qt's and QtKeychain's texts in the language the program speaks, never another one of the
     // list: a person with "en:de" meets no German button under English captions.
-    const QString language = own->language();
+    QString language = own->language();
     if (!language.startsWith(QLatin1String("en"))) {
         const QLocale spoken(language);
         add(spoken, QStringLiteral("qtbase"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));

@@ -273,8 +273,7 @@ void OptionsDialog::load()
         keyring != SecretStore::Status::Ok && keyring != SecretStore::Status::NotFound;
     m_passwordEdited = false;
     if (m_passwordUnread) {
-        m_keyringNote->setText(
-            tr("OptionsDialog", "The keyring could not be read. The stored password is kept."));
+        m_keyringNote->setText(tr("The keyring could not be read. The stored password is kept."));
         m_keyringNote->setToolTip(SecretStore::describe(keyring));
         m_keyringNote->show();
         const QSize before = size();
@@ -488,11 +487,10 @@ void OptionsDialog::storeAccount()
 
     if (keyring != SecretStore::Status::Ok) {
         const QString nextStart =
-            earlierAccountKept
-                ? tr("The account remembered before, %1, is used "
-                     "again at the next start.")
-                      .arg(m_settings.Get(QStringLiteral("Username"), QString()))
-                : tr("OptionsDialog", "You will be asked for the account at the next start.");
+            earlierAccountKept ? tr("The account remembered before, %1, is used "
+                                    "again at the next start.")
+                                     .arg(m_settings.Get(QStringLiteral("Username"), QString()))
+                               : tr("You will be asked for the account at the next start.");
         warn(tr("Password not stored"),
              tr("The password could not be stored safely, so the "
                 "account was not remembered. It is used until the "
@@ -502,8 +500,7 @@ void OptionsDialog::storeAccount()
     }
     if (removal != SecretStore::Status::Ok) {
         warn(tr("Password not removed"),
-             tr("OptionsDialog",
-                "The account is no longer remembered, but its password could not be removed "
+             tr("The account is no longer remembered, but its password could not be removed "
                 "from the keyring. It is removed when you clear \"Remember me\" again."),
              SecretStore::describe(removal));
     }

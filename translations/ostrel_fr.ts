@@ -5,126 +5,128 @@
     <name>CanberraSound</name>
     <message>
         <source>New mail</source>
-        <translation type="unfinished"></translation>
+        <translation>Nouveau courrier</translation>
     </message>
 </context>
 <context>
     <name>CurlHttpGetter</name>
     <message>
         <source>The server&apos;s answer is not valid HTTP</source>
-        <translation type="unfinished"></translation>
+        <translation>La réponse du serveur n’est pas du HTTP valide</translation>
     </message>
     <message>
         <source>The server&apos;s answer has a header line too long to read</source>
-        <translation type="unfinished"></translation>
+        <translation>La réponse du serveur contient une ligne d’en-tête trop longue pour être lue</translation>
     </message>
     <message>
         <source>The proxy refused to connect to the server (HTTP status %1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Le proxy a refusé de se connecter au serveur (code HTTP %1)</translation>
     </message>
     <message>
         <source>The server&apos;s secure connection failed: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>La connexion sécurisée au serveur a échoué : %1</translation>
     </message>
     <message>
         <source>The server closed the connection without an answer</source>
-        <translation type="unfinished"></translation>
+        <translation>Le serveur a fermé la connexion sans répondre</translation>
     </message>
     <message>
         <source>The connection to the server broke off</source>
-        <translation type="unfinished"></translation>
+        <translation>La connexion au serveur a été interrompue</translation>
     </message>
     <message>
         <source>The server redirected too many times</source>
-        <translation type="unfinished"></translation>
+        <translation>Le serveur a effectué trop de redirections</translation>
     </message>
     <message>
         <source>The server redirected to an unsupported address</source>
-        <translation type="unfinished"></translation>
+        <translation>Le serveur a redirigé vers une adresse non prise en charge</translation>
     </message>
     <message>
         <source>The transfer failed: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Le transfert a échoué : %1</translation>
     </message>
     <message>
         <source>The HTTP client could not start</source>
-        <translation type="unfinished"></translation>
+        <translation>Le client HTTP n’a pas pu démarrer</translation>
     </message>
     <message>
         <source>The answer is larger than %1 bytes</source>
-        <translation type="unfinished"></translation>
+        <translation>La réponse dépasse %1 octets</translation>
     </message>
     <message>
         <source>Unable to connect to server</source>
-        <translation type="unfinished"></translation>
+        <translation>Impossible de se connecter au serveur</translation>
     </message>
     <message>
         <source>Connection timed out after %1 s</source>
-        <translation type="unfinished"></translation>
+        <translation>Connexion expirée après %1 s</translation>
     </message>
     <message>
         <source>HTTP status %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Code HTTP %1</translation>
     </message>
 </context>
 <context>
     <name>DesktopAnnouncer</name>
     <message>
         <source>No notification area found</source>
-        <translation type="unfinished"></translation>
+        <translation>Aucune zone de notification trouvée</translation>
     </message>
     <message>
         <source>Ostrel Mail Notifier found no notification area (system tray) on this desktop, so its icon cannot show. New mail will be announced by desktop notifications; starting the program again from the menu opens its window.
 
 To get one on GNOME, install the AppIndicator extension (Debian package gnome-shell-extension-appindicator), log out and in again, and turn it on in the Extensions application. On other desktops, add a notification area (system tray) to a panel. The icon appears as soon as there is one.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ostrel Mail Notifier n’a trouvé aucune zone de notification sur ce bureau, son icône ne peut donc pas s’afficher. Le nouveau courrier sera annoncé par des notifications du bureau ; relancer le programme depuis le menu des applications ouvre sa fenêtre.
+
+Pour en obtenir une sous GNOME, installez l’extension AppIndicator (paquet Debian gnome-shell-extension-appindicator), fermez la session puis rouvrez-la, et activez l’extension dans l’application Extensions. Sur les autres bureaux, ajoutez une zone de notification à un tableau de bord. L’icône apparaît dès qu’il y en a une.</translation>
     </message>
 </context>
 <context>
     <name>FreedesktopNotifications</name>
     <message>
         <source>Open Inbox</source>
-        <translation type="unfinished"></translation>
+        <translation>Ouvrir la boîte de réception</translation>
     </message>
 </context>
 <context>
     <name>InboxLauncher</name>
     <message>
         <source>Could not find associated Browser</source>
-        <translation type="unfinished"></translation>
+        <translation>Impossible de trouver le navigateur associé</translation>
     </message>
     <message>
         <source>Browser Not Found</source>
-        <translation type="unfinished"></translation>
+        <translation>Navigateur introuvable</translation>
     </message>
     <message>
         <source>Web Page not Opened</source>
-        <translation type="unfinished"></translation>
+        <translation>La page web n’a pas pu être ouverte</translation>
     </message>
     <message>
         <source>URL Failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Échec de l’ouverture de l’URL</translation>
     </message>
 </context>
 <context>
     <name>MailChecker</name>
     <message>
         <source>No new messages.</source>
-        <translation type="unfinished"></translation>
+        <translation>Aucun nouveau message.</translation>
     </message>
     <message>
         <source>XML Error: Unable to connect to server.</source>
-        <translation type="unfinished"></translation>
+        <translation>Erreur XML : Impossible de se connecter au serveur.</translation>
     </message>
     <message>
         <source>XML Error: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Erreur XML : %1</translation>
     </message>
     <message numerus="yes">
         <source>You have %n new messages.</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Vous avez %n nouveau message.</numerusform>
+            <numerusform>Vous avez %n nouveaux messages.</numerusform>
         </translation>
     </message>
 </context>
@@ -132,319 +134,331 @@ To get one on GNOME, install the AppIndicator extension (Debian package gnome-sh
     <name>MainWindow</name>
     <message>
         <source>Ostrel Mail Check</source>
-        <translation type="unfinished"></translation>
+        <translation>Relève du courrier Ostrel</translation>
     </message>
     <message>
         <source>Check Mail</source>
-        <translation type="unfinished"></translation>
+        <translation>Relever le courrier</translation>
     </message>
     <message>
         <source>Minutes:</source>
-        <translation type="unfinished"></translation>
+        <translation>Minutes :</translation>
     </message>
     <message>
         <source>Ok</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Annuler</translation>
     </message>
     <message>
         <source>&amp;Tools</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Outils</translation>
     </message>
     <message>
         <source>My Ostrel Inbox</source>
-        <translation type="unfinished"></translation>
+        <translation>Ma boîte de réception Ostrel</translation>
     </message>
     <message>
         <source>Options...</source>
-        <translation type="unfinished"></translation>
+        <translation>Options…</translation>
     </message>
     <message>
         <source>Exit</source>
-        <translation type="unfinished"></translation>
+        <translation>Quitter</translation>
     </message>
     <message>
         <source>Invalid Interval</source>
-        <translation type="unfinished"></translation>
+        <translation>Intervalle non valide</translation>
     </message>
     <message>
         <source>The minimum interval is %1. Please retype a new value.</source>
-        <translation type="unfinished"></translation>
+        <translation>L’intervalle minimal est de %1. Veuillez saisir une nouvelle valeur.</translation>
     </message>
     <message>
         <source>The interval cannot exceed 60 minutes. Please retype a new value.</source>
-        <translation type="unfinished"></translation>
+        <translation>L’intervalle ne peut pas dépasser 60 minutes. Veuillez saisir une nouvelle valeur.</translation>
     </message>
     <message>
         <source>Settings not saved</source>
-        <translation type="unfinished"></translation>
+        <translation>Paramètres non enregistrés</translation>
     </message>
     <message>
         <source>The interval is used until the program ends.</source>
-        <translation type="unfinished"></translation>
+        <translation>L’intervalle s’applique jusqu’à la fermeture du programme.</translation>
     </message>
 </context>
 <context>
     <name>Notifier</name>
     <message>
         <source>it reported an error.</source>
-        <translation type="unfinished"></translation>
+        <translation>il a signalé une erreur.</translation>
     </message>
     <message>
         <source>locked, or no password.</source>
-        <translation type="unfinished"></translation>
+        <translation>verrouillé ou sans mot de passe.</translation>
     </message>
     <message>
         <source>locked or refused.</source>
-        <translation type="unfinished"></translation>
+        <translation>verrouillé ou accès refusé.</translation>
     </message>
     <message>
         <source>no keyring answers.</source>
-        <translation type="unfinished"></translation>
+        <translation>aucun trousseau ne répond.</translation>
     </message>
     <message>
         <source>no answer in time.</source>
-        <translation type="unfinished"></translation>
+        <translation>pas de réponse à temps.</translation>
     </message>
     <message>
         <source>The keyring could not be read: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Trousseau inaccessible : %1</translation>
     </message>
 </context>
 <context>
     <name>OptionsDialog</name>
     <message>
         <source>Stores the username and password so you don&apos;t have to enter each time.</source>
-        <translation type="unfinished"></translation>
+        <translation>Enregistre le nom d’utilisateur et le mot de passe pour que vous n’ayez pas à les saisir à chaque fois.</translation>
     </message>
     <message>
         <source>You must enter a valid e-mail address for your existing mail account.</source>
-        <translation type="unfinished"></translation>
+        <translation>Vous devez saisir une adresse électronique valide pour votre compte de messagerie existant.</translation>
     </message>
     <message>
         <source>Invalid e-mail account</source>
-        <translation type="unfinished"></translation>
+        <translation>Compte de messagerie non valide</translation>
     </message>
     <message>
         <source>Invalid e-mail address or password. Please check to make sure they are correct.</source>
-        <translation type="unfinished"></translation>
+        <translation>Adresse électronique ou mot de passe non valide. Veuillez vérifier qu’ils sont corrects.</translation>
     </message>
     <message>
         <source>Invalid account information</source>
-        <translation type="unfinished"></translation>
+        <translation>Informations de compte non valides</translation>
     </message>
     <message>
         <source>Options</source>
-        <translation type="unfinished"></translation>
+        <translation>Options</translation>
     </message>
     <message>
         <source>General</source>
-        <translation type="unfinished"></translation>
+        <translation>Général</translation>
     </message>
     <message>
         <source>Set General options</source>
-        <translation type="unfinished"></translation>
+        <translation>Définir les options générales</translation>
     </message>
     <message>
         <source>Sample %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Exemple %1</translation>
     </message>
     <message>
         <source>User Preferences</source>
-        <translation type="unfinished"></translation>
+        <translation>Préférences de l’utilisateur</translation>
     </message>
     <message>
         <source>Email Address:</source>
-        <translation type="unfinished"></translation>
+        <translation>Adresse électronique :</translation>
     </message>
     <message>
         <source>Password:</source>
-        <translation type="unfinished"></translation>
+        <translation>Mot de passe :</translation>
     </message>
     <message>
         <source>Remember me</source>
-        <translation type="unfinished"></translation>
+        <translation>Se souvenir de moi</translation>
     </message>
     <message>
         <source>Play sound when new mail arrives</source>
-        <translation type="unfinished"></translation>
+        <translation>Jouer un son à l’arrivée de nouveau courrier</translation>
     </message>
     <message>
         <source>Show popup notification</source>
-        <translation type="unfinished"></translation>
+        <translation>Afficher une fenêtre d’alerte</translation>
     </message>
     <message>
         <source>Show a desktop notification</source>
-        <translation type="unfinished"></translation>
+        <translation>Afficher une notification sur le bureau</translation>
     </message>
     <message>
         <source>Also tells of new mail in the desktop&apos;s notifications.</source>
-        <translation type="unfinished"></translation>
+        <translation>Signale aussi le nouveau courrier dans les notifications du bureau.</translation>
     </message>
     <message>
         <source>Server:</source>
-        <translation type="unfinished"></translation>
+        <translation>Serveur :</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Annuler</translation>
     </message>
     <message>
         <source>Apply</source>
-        <translation type="unfinished"></translation>
+        <translation>Appliquer</translation>
     </message>
     <message>
         <source>OptionsDialog</source>
         <comment>The keyring could not be read. The stored password is kept.</comment>
-        <translation type="unfinished"></translation>
+        <translation>Impossible de lire le trousseau de clés. Le mot de passe enregistré est conservé.</translation>
+    </message>
+    <message>
+        <source>The keyring could not be read. The stored password is kept.</source>
+        <translation>Impossible de lire le trousseau de clés. Le mot de passe enregistré est conservé.</translation>
     </message>
     <message>
         <source>Connection: encrypted</source>
-        <translation type="unfinished"></translation>
+        <translation>Connexion : chiffrée</translation>
     </message>
     <message>
         <source>Connection: not encrypted: the server does not offer HTTPS</source>
-        <translation type="unfinished"></translation>
+        <translation>Connexion : non chiffrée, le serveur ne propose pas HTTPS</translation>
     </message>
     <message>
         <source>The account remembered before, %1, is used again at the next start.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le compte mémorisé auparavant, %1, sera de nouveau utilisé au prochain démarrage.</translation>
     </message>
     <message>
         <source>OptionsDialog</source>
         <comment>You will be asked for the account at the next start.</comment>
-        <translation type="unfinished"></translation>
+        <translation>Le compte vous sera demandé au prochain démarrage.</translation>
+    </message>
+    <message>
+        <source>You will be asked for the account at the next start.</source>
+        <translation>Le compte vous sera demandé au prochain démarrage.</translation>
     </message>
     <message>
         <source>Password not stored</source>
-        <translation type="unfinished"></translation>
+        <translation>Mot de passe non enregistré</translation>
     </message>
     <message>
         <source>The password could not be stored safely, so the account was not remembered. It is used until the program ends.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le mot de passe n’a pas pu être enregistré de manière sûre, le compte n’a donc pas été mémorisé. Il reste utilisé jusqu’à la fermeture du programme.</translation>
     </message>
     <message>
         <source>Password not removed</source>
-        <translation type="unfinished"></translation>
+        <translation>Mot de passe non supprimé</translation>
     </message>
     <message>
         <source>OptionsDialog</source>
         <comment>The account is no longer remembered, but its password could not be removed from the keyring. It is removed when you clear &quot;Remember me&quot; again.</comment>
-        <translation type="unfinished"></translation>
+        <translation>Le compte n’est plus mémorisé, mais son mot de passe n’a pas pu être supprimé du trousseau de clés. Il le sera quand vous décocherez de nouveau « Se souvenir de moi ».</translation>
+    </message>
+    <message>
+        <source>The account is no longer remembered, but its password could not be removed from the keyring. It is removed when you clear &quot;Remember me&quot; again.</source>
+        <translation>Le compte n’est plus mémorisé, mais son mot de passe n’a pas pu être supprimé du trousseau de clés. Il le sera quand vous décocherez de nouveau « Se souvenir de moi ».</translation>
     </message>
     <message>
         <source>Settings not saved</source>
-        <translation type="unfinished"></translation>
+        <translation>Paramètres non enregistrés</translation>
     </message>
     <message>
         <source>The changes are used until the program ends.</source>
-        <translation type="unfinished"></translation>
+        <translation>Les modifications s’appliquent jusqu’à la fermeture du programme.</translation>
     </message>
 </context>
 <context>
     <name>SecretStore</name>
     <message>
         <source>The keyring holds no such entry.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le trousseau de clés ne contient pas cette entrée.</translation>
     </message>
     <message>
         <source>No keyring (Secret Service) is available in this desktop session.</source>
-        <translation type="unfinished"></translation>
+        <translation>Aucun trousseau de clés (Secret Service) n’est disponible dans cette session.</translation>
     </message>
     <message>
         <source>The keyring is locked or access to it was refused.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le trousseau de clés est verrouillé ou son accès a été refusé.</translation>
     </message>
     <message>
         <source>The keyring did not answer in time.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le trousseau de clés n’a pas répondu à temps.</translation>
     </message>
     <message>
         <source>The settings file could not be written.</source>
-        <translation type="unfinished"></translation>
+        <translation>Impossible d’écrire le fichier de paramètres.</translation>
     </message>
     <message>
         <source>The keyring reported an error.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le trousseau de clés a signalé une erreur.</translation>
     </message>
 </context>
 <context>
     <name>SettingsStore</name>
     <message>
         <source>The settings could not be saved to %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Impossible d’enregistrer les paramètres dans %1.</translation>
     </message>
 </context>
 <context>
     <name>ShellIcon</name>
     <message>
         <source>&amp;Restore</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Restaurer</translation>
     </message>
     <message>
         <source>Mi&amp;nimize</source>
-        <translation type="unfinished"></translation>
+        <translation>Réd&amp;uire</translation>
     </message>
     <message>
         <source>&amp;Close</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Fermer</translation>
     </message>
 </context>
 <context>
     <name>StatusDocument</name>
     <message>
         <source>The answer declares a document type with declarations of its own, which a status answer never holds</source>
-        <translation type="unfinished"></translation>
+        <translation>La réponse déclare un type de document avec ses propres déclarations, ce que ne contient jamais une réponse d’état</translation>
     </message>
     <message>
         <source>The answer holds a declaration, which a status answer never holds</source>
-        <translation type="unfinished"></translation>
+        <translation>La réponse contient une déclaration, ce que ne contient jamais une réponse d’état</translation>
     </message>
     <message>
         <source>An element of the answer has more than %1 attributes</source>
-        <translation type="unfinished"></translation>
+        <translation>Un élément de la réponse a plus de %1 attributs</translation>
     </message>
     <message>
         <source>The answer nests elements more than %1 deep</source>
-        <translation type="unfinished"></translation>
+        <translation>La réponse imbrique des éléments sur plus de %1 niveaux</translation>
     </message>
     <message>
         <source>The answer is larger than %1 bytes</source>
-        <translation type="unfinished"></translation>
+        <translation>La réponse dépasse %1 octets</translation>
     </message>
     <message>
         <source>%1 (line %2, column %3)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (ligne %2, colonne %3)</translation>
     </message>
 </context>
 <context>
     <name>TrayPresenter</name>
     <message>
         <source>My Ostrel Inbox</source>
-        <translation type="unfinished"></translation>
+        <translation>Ma boîte de réception Ostrel</translation>
     </message>
     <message>
         <source>Options...</source>
-        <translation type="unfinished"></translation>
+        <translation>Options…</translation>
     </message>
     <message>
         <source>Exit</source>
-        <translation type="unfinished"></translation>
+        <translation>Quitter</translation>
     </message>
     <message>
         <source>No notification area (system tray) was found within 10 seconds; the Ostrel mail icon will appear as soon as one starts.</source>
-        <translation type="unfinished"></translation>
+        <translation>Aucune zone de notification trouvée en 10 secondes ; l’icône du courrier Ostrel apparaîtra dès qu’une zone de notification démarrera.</translation>
     </message>
     <message>
         <source>Mail is not checked: tick &quot;Check Mail&quot;.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cochez « Relever le courrier ».</translation>
     </message>
 </context>
 <context>
@@ -453,27 +467,29 @@ To get one on GNOME, install the AppIndicator extension (Debian package gnome-sh
         <source>Shows in the notification area when new mail reaches your Ostrel account.
 Its settings are in %1;
 starting it again brings up the running copy&apos;s window.</source>
-        <translation type="unfinished"></translation>
+        <translation>Signale dans la zone de notification l’arrivée de nouveau courrier sur votre compte Ostrel.
+Ses paramètres se trouvent dans %1 ;
+le relancer affiche la fenêtre de l’instance déjà lancée.</translation>
     </message>
     <message>
         <source>Displays this help and exits.</source>
-        <translation type="unfinished"></translation>
+        <translation>Afficher cette aide et quitter.</translation>
     </message>
     <message>
         <source>Displays the version and exits.</source>
-        <translation type="unfinished"></translation>
+        <translation>Afficher la version et quitter.</translation>
     </message>
     <message>
         <source>Unexpected argument &apos;%1&apos;.</source>
-        <translation type="unfinished"></translation>
+        <translation>Argument inattendu « %1 ».</translation>
     </message>
     <message>
         <source>already running with the settings file %1</source>
-        <translation type="unfinished"></translation>
+        <translation>déjà en cours d’exécution avec le fichier de paramètres %1</translation>
     </message>
     <message>
         <source>The name that keeps one copy running with the settings file %1 is held by a process that does not answer as a copy of this program: starting all the same.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le nom qui réserve une seule instance au fichier de paramètres %1 est détenu par un processus qui ne répond pas comme une instance de ce programme : démarrage malgré tout.</translation>
     </message>
 </context>
 </TS>

@@ -24,7 +24,7 @@
     </message>
     <message>
         <source>The server&apos;s secure connection failed: %1</source>
-        <translation>La connexion sécurisée au serveur a échoué : %1</translation>
+        <translation>La connexion sécurisée au serveur a échoué&#xa0;: %1</translation>
     </message>
     <message>
         <source>The server closed the connection without an answer</source>
@@ -44,7 +44,7 @@
     </message>
     <message>
         <source>The transfer failed: %1</source>
-        <translation>Le transfert a échoué : %1</translation>
+        <translation>Le transfert a échoué&#xa0;: %1</translation>
     </message>
     <message>
         <source>The HTTP client could not start</source>
@@ -52,7 +52,7 @@
     </message>
     <message>
         <source>The answer is larger than %1 bytes</source>
-        <translation>La réponse dépasse %1 octets</translation>
+        <translation>La réponse dépasse %1&#xa0;octets</translation>
     </message>
     <message>
         <source>Unable to connect to server</source>
@@ -60,7 +60,7 @@
     </message>
     <message>
         <source>Connection timed out after %1 s</source>
-        <translation>Connexion expirée après %1 s</translation>
+        <translation>Connexion expirée après %1&#xa0;s</translation>
     </message>
     <message>
         <source>HTTP status %1</source>
@@ -77,7 +77,7 @@
         <source>Ostrel Mail Notifier found no notification area (system tray) on this desktop, so its icon cannot show. New mail will be announced by desktop notifications; starting the program again from the menu opens its window.
 
 To get one on GNOME, install the AppIndicator extension (Debian package gnome-shell-extension-appindicator), log out and in again, and turn it on in the Extensions application. On other desktops, add a notification area (system tray) to a panel. The icon appears as soon as there is one.</source>
-        <translation>Ostrel Mail Notifier n’a trouvé aucune zone de notification sur ce bureau, son icône ne peut donc pas s’afficher. Le nouveau courrier sera annoncé par des notifications du bureau ; relancer le programme depuis le menu des applications ouvre sa fenêtre.
+        <translation>Ostrel Mail Notifier n’a trouvé aucune zone de notification sur ce bureau, son icône ne peut donc pas s’afficher. Le nouveau courrier sera annoncé par des notifications du bureau&#xa0;; relancer le programme depuis le menu des applications ouvre sa fenêtre.
 
 Pour en obtenir une sous GNOME, installez l’extension AppIndicator (paquet Debian gnome-shell-extension-appindicator), fermez la session puis rouvrez-la, et activez l’extension dans l’application Extensions. Sur les autres bureaux, ajoutez une zone de notification à un tableau de bord. L’icône apparaît dès qu’il y en a une.</translation>
     </message>
@@ -116,11 +116,11 @@ Pour en obtenir une sous GNOME, installez l’extension AppIndicator (paquet Deb
     </message>
     <message>
         <source>XML Error: Unable to connect to server.</source>
-        <translation>Erreur XML : Impossible de se connecter au serveur.</translation>
+        <translation>Erreur XML&#xa0;: Impossible de se connecter au serveur.</translation>
     </message>
     <message>
         <source>XML Error: %1</source>
-        <translation>Erreur XML : %1</translation>
+        <translation>Erreur XML&#xa0;: %1</translation>
     </message>
     <message numerus="yes">
         <source>You have %n new messages.</source>
@@ -142,7 +142,7 @@ Pour en obtenir une sous GNOME, installez l’extension AppIndicator (paquet Deb
     </message>
     <message>
         <source>Minutes:</source>
-        <translation>Minutes :</translation>
+        <translation>Minutes&#xa0;:</translation>
     </message>
     <message>
         <source>Ok</source>
@@ -178,7 +178,7 @@ Pour en obtenir une sous GNOME, installez l’extension AppIndicator (paquet Deb
     </message>
     <message>
         <source>The interval cannot exceed 60 minutes. Please retype a new value.</source>
-        <translation>L’intervalle ne peut pas dépasser 60 minutes. Veuillez saisir une nouvelle valeur.</translation>
+        <translation>L’intervalle ne peut pas dépasser 60&#xa0;minutes. Veuillez saisir une nouvelle valeur.</translation>
     </message>
     <message>
         <source>Settings not saved</source>
@@ -213,7 +213,7 @@ Pour en obtenir une sous GNOME, installez l’extension AppIndicator (paquet Deb
     </message>
     <message>
         <source>The keyring could not be read: %1</source>
-        <translation>Trousseau inaccessible : %1</translation>
+        <translation>Trousseau inaccessible&#xa0;: %1</translation>
     </message>
 </context>
 <context>
@@ -260,11 +260,11 @@ Pour en obtenir une sous GNOME, installez l’extension AppIndicator (paquet Deb
     </message>
     <message>
         <source>Email Address:</source>
-        <translation>Adresse électronique :</translation>
+        <translation>Adresse électronique&#xa0;:</translation>
     </message>
     <message>
         <source>Password:</source>
-        <translation>Mot de passe :</translation>
+        <translation>Mot de passe&#xa0;:</translation>
     </message>
     <message>
         <source>Remember me</source>
@@ -288,7 +288,7 @@ Pour en obtenir une sous GNOME, installez l’extension AppIndicator (paquet Deb
     </message>
     <message>
         <source>Server:</source>
-        <translation>Serveur :</translation>
+        <translation>Serveur&#xa0;:</translation>
     </message>
     <message>
         <source>OK</source>
@@ -303,30 +303,20 @@ Pour en obtenir une sous GNOME, installez l’extension AppIndicator (paquet Deb
         <translation>Appliquer</translation>
     </message>
     <message>
-        <source>OptionsDialog</source>
-        <comment>The keyring could not be read. The stored password is kept.</comment>
-        <translation>Impossible de lire le trousseau de clés. Le mot de passe enregistré est conservé.</translation>
-    </message>
-    <message>
         <source>The keyring could not be read. The stored password is kept.</source>
         <translation>Impossible de lire le trousseau de clés. Le mot de passe enregistré est conservé.</translation>
     </message>
     <message>
         <source>Connection: encrypted</source>
-        <translation>Connexion : chiffrée</translation>
+        <translation>Connexion&#xa0;: chiffrée</translation>
     </message>
     <message>
         <source>Connection: not encrypted: the server does not offer HTTPS</source>
-        <translation>Connexion : non chiffrée, le serveur ne propose pas HTTPS</translation>
+        <translation>Connexion&#xa0;: non chiffrée, le serveur ne propose pas HTTPS</translation>
     </message>
     <message>
         <source>The account remembered before, %1, is used again at the next start.</source>
         <translation>Le compte mémorisé auparavant, %1, sera de nouveau utilisé au prochain démarrage.</translation>
-    </message>
-    <message>
-        <source>OptionsDialog</source>
-        <comment>You will be asked for the account at the next start.</comment>
-        <translation>Le compte vous sera demandé au prochain démarrage.</translation>
     </message>
     <message>
         <source>You will be asked for the account at the next start.</source>
@@ -345,13 +335,8 @@ Pour en obtenir une sous GNOME, installez l’extension AppIndicator (paquet Deb
         <translation>Mot de passe non supprimé</translation>
     </message>
     <message>
-        <source>OptionsDialog</source>
-        <comment>The account is no longer remembered, but its password could not be removed from the keyring. It is removed when you clear &quot;Remember me&quot; again.</comment>
-        <translation>Le compte n’est plus mémorisé, mais son mot de passe n’a pas pu être supprimé du trousseau de clés. Il le sera quand vous décocherez de nouveau « Se souvenir de moi ».</translation>
-    </message>
-    <message>
         <source>The account is no longer remembered, but its password could not be removed from the keyring. It is removed when you clear &quot;Remember me&quot; again.</source>
-        <translation>Le compte n’est plus mémorisé, mais son mot de passe n’a pas pu être supprimé du trousseau de clés. Il le sera quand vous décocherez de nouveau « Se souvenir de moi ».</translation>
+        <translation>Le compte n’est plus mémorisé, mais son mot de passe n’a pas pu être supprimé du trousseau de clés. Il le sera quand vous décocherez de nouveau «&#xa0;Se souvenir de moi&#xa0;».</translation>
     </message>
     <message>
         <source>Settings not saved</source>
@@ -431,7 +416,7 @@ Pour en obtenir une sous GNOME, installez l’extension AppIndicator (paquet Deb
     </message>
     <message>
         <source>The answer is larger than %1 bytes</source>
-        <translation>La réponse dépasse %1 octets</translation>
+        <translation>La réponse dépasse %1&#xa0;octets</translation>
     </message>
     <message>
         <source>%1 (line %2, column %3)</source>
@@ -454,11 +439,11 @@ Pour en obtenir une sous GNOME, installez l’extension AppIndicator (paquet Deb
     </message>
     <message>
         <source>No notification area (system tray) was found within 10 seconds; the Ostrel mail icon will appear as soon as one starts.</source>
-        <translation>Aucune zone de notification trouvée en 10 secondes ; l’icône du courrier Ostrel apparaîtra dès qu’une zone de notification démarrera.</translation>
+        <translation>Aucune zone de notification trouvée en 10&#xa0;secondes&#xa0;; l’icône du courrier Ostrel apparaîtra dès qu’une zone de notification démarrera.</translation>
     </message>
     <message>
         <source>Mail is not checked: tick &quot;Check Mail&quot;.</source>
-        <translation>Cochez « Relever le courrier ».</translation>
+        <translation>Cochez «&#xa0;Relever le courrier&#xa0;».</translation>
     </message>
 </context>
 <context>
@@ -468,7 +453,7 @@ Pour en obtenir une sous GNOME, installez l’extension AppIndicator (paquet Deb
 Its settings are in %1;
 starting it again brings up the running copy&apos;s window.</source>
         <translation>Signale dans la zone de notification l’arrivée de nouveau courrier sur votre compte Ostrel.
-Ses paramètres se trouvent dans %1 ;
+Ses paramètres se trouvent dans %1&#xa0;;
 le relancer affiche la fenêtre de l’instance déjà lancée.</translation>
     </message>
     <message>
@@ -481,7 +466,7 @@ le relancer affiche la fenêtre de l’instance déjà lancée.</translation>
     </message>
     <message>
         <source>Unexpected argument &apos;%1&apos;.</source>
-        <translation>Argument inattendu « %1 ».</translation>
+        <translation>Argument inattendu «&#xa0;%1&#xa0;».</translation>
     </message>
     <message>
         <source>already running with the settings file %1</source>
@@ -489,7 +474,7 @@ le relancer affiche la fenêtre de l’instance déjà lancée.</translation>
     </message>
     <message>
         <source>The name that keeps one copy running with the settings file %1 is held by a process that does not answer as a copy of this program: starting all the same.</source>
-        <translation>Le nom qui réserve une seule instance au fichier de paramètres %1 est détenu par un processus qui ne répond pas comme une instance de ce programme : démarrage malgré tout.</translation>
+        <translation>Le nom qui réserve une seule instance au fichier de paramètres %1 est détenu par un processus qui ne répond pas comme une instance de ce programme&#xa0;: démarrage malgré tout.</translation>
     </message>
 </context>
 </TS>

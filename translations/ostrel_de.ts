@@ -79,7 +79,7 @@
 To get one on GNOME, install the AppIndicator extension (Debian package gnome-shell-extension-appindicator), log out and in again, and turn it on in the Extensions application. On other desktops, add a notification area (system tray) to a panel. The icon appears as soon as there is one.</source>
         <translation>Ostrel Mail Notifier hat in dieser Arbeitsumgebung keine Benachrichtigungsfläche (Systray) gefunden, daher kann sein Symbol nicht angezeigt werden. Neue E-Mails werden über Desktop-Benachrichtigungen gemeldet; wenn Sie das Programm erneut aus dem Menü starten, öffnet sich sein Fenster.
 
-Unter GNOME erhalten Sie eine, indem Sie die AppIndicator-Erweiterung installieren (Debian-Paket gnome-shell-extension-appindicator), sich ab- und wieder anmelden und die Erweiterung in der Anwendung „Erweiterungen“ einschalten. In anderen Arbeitsumgebungen fügen Sie einer Leiste eine Benachrichtigungsfläche (Systray) hinzu. Das Symbol erscheint, sobald eine vorhanden ist.</translation>
+Unter GNOME erhalten Sie eine Benachrichtigungsfläche, indem Sie die AppIndicator-Erweiterung installieren (Debian-Paket gnome-shell-extension-appindicator), sich ab- und wieder anmelden und die Erweiterung in der Anwendung „Erweiterungen“ einschalten. In anderen Arbeitsumgebungen fügen Sie einer Leiste eine Benachrichtigungsfläche (Systray) hinzu. Das Symbol erscheint, sobald eine vorhanden ist.</translation>
     </message>
 </context>
 <context>

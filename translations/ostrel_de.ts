@@ -5,126 +5,128 @@
     <name>CanberraSound</name>
     <message>
         <source>New mail</source>
-        <translation type="unfinished"></translation>
+        <translation>Neue E-Mail</translation>
     </message>
 </context>
 <context>
     <name>CurlHttpGetter</name>
     <message>
         <source>The server&apos;s answer is not valid HTTP</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Serverantwort ist kein gültiges HTTP</translation>
     </message>
     <message>
         <source>The server&apos;s answer has a header line too long to read</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Serverantwort hat eine zu lange Kopfzeile</translation>
     </message>
     <message>
         <source>The proxy refused to connect to the server (HTTP status %1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Proxy: keine Verbindung zum Server (HTTP-Status %1)</translation>
     </message>
     <message>
         <source>The server&apos;s secure connection failed: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Sichere Verbindung zum Server fehlgeschlagen: %1</translation>
     </message>
     <message>
         <source>The server closed the connection without an answer</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server schloss die Verbindung ohne Antwort</translation>
     </message>
     <message>
         <source>The connection to the server broke off</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Verbindung zum Server brach ab</translation>
     </message>
     <message>
         <source>The server redirected too many times</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server leitete zu oft um</translation>
     </message>
     <message>
         <source>The server redirected to an unsupported address</source>
-        <translation type="unfinished"></translation>
+        <translation>Umleitung auf eine nicht unterstützte Adresse</translation>
     </message>
     <message>
         <source>The transfer failed: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Übertragung fehlgeschlagen: %1</translation>
     </message>
     <message>
         <source>The HTTP client could not start</source>
-        <translation type="unfinished"></translation>
+        <translation>Der HTTP-Client konnte nicht starten</translation>
     </message>
     <message>
         <source>The answer is larger than %1 bytes</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Antwort ist größer als %1 Bytes</translation>
     </message>
     <message>
         <source>Unable to connect to server</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Verbindung zum Server möglich</translation>
     </message>
     <message>
         <source>Connection timed out after %1 s</source>
-        <translation type="unfinished"></translation>
+        <translation>Zeitüberschreitung der Verbindung nach %1 s</translation>
     </message>
     <message>
         <source>HTTP status %1</source>
-        <translation type="unfinished"></translation>
+        <translation>HTTP-Status %1</translation>
     </message>
 </context>
 <context>
     <name>DesktopAnnouncer</name>
     <message>
         <source>No notification area found</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Benachrichtigungsfläche gefunden</translation>
     </message>
     <message>
         <source>Ostrel Mail Notifier found no notification area (system tray) on this desktop, so its icon cannot show. New mail will be announced by desktop notifications; starting the program again from the menu opens its window.
 
 To get one on GNOME, install the AppIndicator extension (Debian package gnome-shell-extension-appindicator), log out and in again, and turn it on in the Extensions application. On other desktops, add a notification area (system tray) to a panel. The icon appears as soon as there is one.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ostrel Mail Notifier hat in dieser Arbeitsumgebung keine Benachrichtigungsfläche (Systray) gefunden, daher kann sein Symbol nicht angezeigt werden. Neue E-Mails werden über Desktop-Benachrichtigungen gemeldet; wenn Sie das Programm erneut aus dem Menü starten, öffnet sich sein Fenster.
+
+Unter GNOME erhalten Sie eine Benachrichtigungsfläche, indem Sie die AppIndicator-Erweiterung installieren (Debian-Paket gnome-shell-extension-appindicator), sich ab- und wieder anmelden und die Erweiterung in der Anwendung „Erweiterungen“ einschalten. In anderen Arbeitsumgebungen fügen Sie einer Leiste eine Benachrichtigungsfläche (Systray) hinzu. Das Symbol erscheint, sobald eine vorhanden ist.</translation>
     </message>
 </context>
 <context>
     <name>FreedesktopNotifications</name>
     <message>
         <source>Open Inbox</source>
-        <translation type="unfinished"></translation>
+        <translation>Posteingang öffnen</translation>
     </message>
 </context>
 <context>
     <name>InboxLauncher</name>
     <message>
         <source>Could not find associated Browser</source>
-        <translation type="unfinished"></translation>
+        <translation>Es wurde kein zugeordneter Webbrowser gefunden.</translation>
     </message>
     <message>
         <source>Browser Not Found</source>
-        <translation type="unfinished"></translation>
+        <translation>Webbrowser nicht gefunden</translation>
     </message>
     <message>
         <source>Web Page not Opened</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Webseite wurde nicht geöffnet.</translation>
     </message>
     <message>
         <source>URL Failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Adresse nicht geöffnet</translation>
     </message>
 </context>
 <context>
     <name>MailChecker</name>
     <message>
         <source>No new messages.</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine neuen Nachrichten.</translation>
     </message>
     <message>
         <source>XML Error: Unable to connect to server.</source>
-        <translation type="unfinished"></translation>
+        <translation>XML-Fehler: Keine Verbindung zum Server möglich.</translation>
     </message>
     <message>
         <source>XML Error: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>XML-Fehler: %1</translation>
     </message>
     <message numerus="yes">
         <source>You have %n new messages.</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Sie haben %n neue Nachricht.</numerusform>
+            <numerusform>Sie haben %n neue Nachrichten.</numerusform>
         </translation>
     </message>
 </context>
@@ -132,319 +134,319 @@ To get one on GNOME, install the AppIndicator extension (Debian package gnome-sh
     <name>MainWindow</name>
     <message>
         <source>Ostrel Mail Check</source>
-        <translation type="unfinished"></translation>
+        <translation>Ostrel-E-Mail-Prüfung</translation>
     </message>
     <message>
         <source>Check Mail</source>
-        <translation type="unfinished"></translation>
+        <translation>E-Mails prüfen</translation>
     </message>
     <message>
         <source>Minutes:</source>
-        <translation type="unfinished"></translation>
+        <translation>Minuten:</translation>
     </message>
     <message>
         <source>Ok</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>&amp;Tools</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Extras</translation>
     </message>
     <message>
         <source>My Ostrel Inbox</source>
-        <translation type="unfinished"></translation>
+        <translation>Mein Ostrel-Posteingang</translation>
     </message>
     <message>
         <source>Options...</source>
-        <translation type="unfinished"></translation>
+        <translation>Einstellungen …</translation>
     </message>
     <message>
         <source>Exit</source>
-        <translation type="unfinished"></translation>
+        <translation>Beenden</translation>
     </message>
     <message>
         <source>Invalid Interval</source>
-        <translation type="unfinished"></translation>
+        <translation>Ungültiges Intervall</translation>
     </message>
     <message>
         <source>The minimum interval is %1. Please retype a new value.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Mindestintervall beträgt %1. Bitte geben Sie einen neuen Wert ein.</translation>
     </message>
     <message>
         <source>The interval cannot exceed 60 minutes. Please retype a new value.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Intervall darf höchstens 60 Minuten betragen. Bitte geben Sie einen neuen Wert ein.</translation>
     </message>
     <message>
         <source>Settings not saved</source>
-        <translation type="unfinished"></translation>
+        <translation>Einstellungen nicht gespeichert</translation>
     </message>
     <message>
         <source>The interval is used until the program ends.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Intervall gilt bis zum Beenden des Programms.</translation>
     </message>
 </context>
 <context>
     <name>Notifier</name>
     <message>
         <source>it reported an error.</source>
-        <translation type="unfinished"></translation>
+        <translation>Er meldete einen Fehler.</translation>
     </message>
     <message>
         <source>locked, or no password.</source>
-        <translation type="unfinished"></translation>
+        <translation>gesperrt oder kein Passwort.</translation>
     </message>
     <message>
         <source>locked or refused.</source>
-        <translation type="unfinished"></translation>
+        <translation>gesperrt oder Zugriff verweigert.</translation>
     </message>
     <message>
         <source>no keyring answers.</source>
-        <translation type="unfinished"></translation>
+        <translation>Kein Schlüsselbund antwortet.</translation>
     </message>
     <message>
         <source>no answer in time.</source>
-        <translation type="unfinished"></translation>
+        <translation>keine rechtzeitige Antwort.</translation>
     </message>
     <message>
         <source>The keyring could not be read: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Schlüsselbund nicht lesbar: %1</translation>
     </message>
 </context>
 <context>
     <name>OptionsDialog</name>
     <message>
         <source>Stores the username and password so you don&apos;t have to enter each time.</source>
-        <translation type="unfinished"></translation>
+        <translation>Speichert Benutzername und Passwort, damit Sie sie nicht jedes Mal eingeben müssen.</translation>
     </message>
     <message>
         <source>You must enter a valid e-mail address for your existing mail account.</source>
-        <translation type="unfinished"></translation>
+        <translation>Bitte geben Sie eine gültige E-Mail-Adresse Ihres bestehenden E-Mail-Kontos ein.</translation>
     </message>
     <message>
         <source>Invalid e-mail account</source>
-        <translation type="unfinished"></translation>
+        <translation>Ungültiges E-Mail-Konto</translation>
     </message>
     <message>
         <source>Invalid e-mail address or password. Please check to make sure they are correct.</source>
-        <translation type="unfinished"></translation>
+        <translation>E-Mail-Adresse oder Passwort ungültig. Bitte prüfen Sie, ob beide richtig sind.</translation>
     </message>
     <message>
         <source>Invalid account information</source>
-        <translation type="unfinished"></translation>
+        <translation>Ungültige Zugangsdaten</translation>
     </message>
     <message>
         <source>Options</source>
-        <translation type="unfinished"></translation>
+        <translation>Einstellungen</translation>
     </message>
     <message>
         <source>General</source>
-        <translation type="unfinished"></translation>
+        <translation>Allgemein</translation>
     </message>
     <message>
         <source>Set General options</source>
-        <translation type="unfinished"></translation>
+        <translation>Allgemeine Einstellungen festlegen</translation>
     </message>
     <message>
         <source>Sample %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Beispiel %1</translation>
     </message>
     <message>
         <source>User Preferences</source>
-        <translation type="unfinished"></translation>
+        <translation>Benutzereinstellungen</translation>
     </message>
     <message>
         <source>Email Address:</source>
-        <translation type="unfinished"></translation>
+        <translation>E-Mail-Adresse:</translation>
     </message>
     <message>
         <source>Password:</source>
-        <translation type="unfinished"></translation>
+        <translation>Passwort:</translation>
     </message>
     <message>
         <source>Remember me</source>
-        <translation type="unfinished"></translation>
+        <translation>Zugangsdaten merken</translation>
     </message>
     <message>
         <source>Play sound when new mail arrives</source>
-        <translation type="unfinished"></translation>
+        <translation>Bei neuen E-Mails einen Ton abspielen</translation>
     </message>
     <message>
         <source>Show popup notification</source>
-        <translation type="unfinished"></translation>
+        <translation>Popup-Benachrichtigung anzeigen</translation>
     </message>
     <message>
         <source>Show a desktop notification</source>
-        <translation type="unfinished"></translation>
+        <translation>Desktop-Benachrichtigung anzeigen</translation>
     </message>
     <message>
         <source>Also tells of new mail in the desktop&apos;s notifications.</source>
-        <translation type="unfinished"></translation>
+        <translation>Meldet neue E-Mails auch in den Benachrichtigungen der Arbeitsumgebung.</translation>
     </message>
     <message>
         <source>Server:</source>
-        <translation type="unfinished"></translation>
+        <translation>Server:</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Apply</source>
-        <translation type="unfinished"></translation>
+        <translation>Anwenden</translation>
     </message>
     <message>
         <source>OptionsDialog</source>
         <comment>The keyring could not be read. The stored password is kept.</comment>
-        <translation type="unfinished"></translation>
+        <translation>Der Schlüsselbund konnte nicht gelesen werden. Das gespeicherte Passwort bleibt erhalten.</translation>
     </message>
     <message>
         <source>Connection: encrypted</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbindung: verschlüsselt</translation>
     </message>
     <message>
         <source>Connection: not encrypted: the server does not offer HTTPS</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbindung: unverschlüsselt – der Server bietet kein HTTPS an</translation>
     </message>
     <message>
         <source>The account remembered before, %1, is used again at the next start.</source>
-        <translation type="unfinished"></translation>
+        <translation>Beim nächsten Start wird wieder das zuvor gespeicherte Konto %1 verwendet.</translation>
     </message>
     <message>
         <source>OptionsDialog</source>
         <comment>You will be asked for the account at the next start.</comment>
-        <translation type="unfinished"></translation>
+        <translation>Beim nächsten Start werden Sie nach dem Konto gefragt.</translation>
     </message>
     <message>
         <source>Password not stored</source>
-        <translation type="unfinished"></translation>
+        <translation>Passwort nicht gespeichert</translation>
     </message>
     <message>
         <source>The password could not be stored safely, so the account was not remembered. It is used until the program ends.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Passwort konnte nicht sicher abgelegt werden, daher wurde das Konto nicht gespeichert. Es wird bis zum Beenden des Programms verwendet.</translation>
     </message>
     <message>
         <source>Password not removed</source>
-        <translation type="unfinished"></translation>
+        <translation>Passwort nicht entfernt</translation>
     </message>
     <message>
         <source>OptionsDialog</source>
         <comment>The account is no longer remembered, but its password could not be removed from the keyring. It is removed when you clear &quot;Remember me&quot; again.</comment>
-        <translation type="unfinished"></translation>
+        <translation>Das Konto ist nicht mehr gespeichert, aber sein Passwort konnte nicht aus dem Schlüsselbund entfernt werden. Es wird entfernt, wenn Sie das Häkchen bei „Zugangsdaten merken“ erneut entfernen.</translation>
     </message>
     <message>
         <source>Settings not saved</source>
-        <translation type="unfinished"></translation>
+        <translation>Einstellungen nicht gespeichert</translation>
     </message>
     <message>
         <source>The changes are used until the program ends.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Änderungen gelten bis zum Beenden des Programms.</translation>
     </message>
 </context>
 <context>
     <name>SecretStore</name>
     <message>
         <source>The keyring holds no such entry.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Schlüsselbund enthält keinen solchen Eintrag.</translation>
     </message>
     <message>
         <source>No keyring (Secret Service) is available in this desktop session.</source>
-        <translation type="unfinished"></translation>
+        <translation>In dieser Sitzung ist kein Schlüsselbund (Secret Service) verfügbar.</translation>
     </message>
     <message>
         <source>The keyring is locked or access to it was refused.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Schlüsselbund ist gesperrt oder der Zugriff darauf wurde verweigert.</translation>
     </message>
     <message>
         <source>The keyring did not answer in time.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Schlüsselbund antwortete nicht rechtzeitig.</translation>
     </message>
     <message>
         <source>The settings file could not be written.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Einstellungsdatei konnte nicht geschrieben werden.</translation>
     </message>
     <message>
         <source>The keyring reported an error.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Schlüsselbund meldete einen Fehler.</translation>
     </message>
 </context>
 <context>
     <name>SettingsStore</name>
     <message>
         <source>The settings could not be saved to %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Einstellungen konnten nicht in %1 gespeichert werden.</translation>
     </message>
 </context>
 <context>
     <name>ShellIcon</name>
     <message>
         <source>&amp;Restore</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Wiederherstellen</translation>
     </message>
     <message>
         <source>Mi&amp;nimize</source>
-        <translation type="unfinished"></translation>
+        <translation>Mi&amp;nimieren</translation>
     </message>
     <message>
         <source>&amp;Close</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Schließen</translation>
     </message>
 </context>
 <context>
     <name>StatusDocument</name>
     <message>
         <source>The answer declares a document type with declarations of its own, which a status answer never holds</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Antwort deklariert einen Dokumenttyp mit eigenen Deklarationen, die eine Statusantwort nie enthält</translation>
     </message>
     <message>
         <source>The answer holds a declaration, which a status answer never holds</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Antwort enthält eine Deklaration, die eine Statusantwort nie enthält</translation>
     </message>
     <message>
         <source>An element of the answer has more than %1 attributes</source>
-        <translation type="unfinished"></translation>
+        <translation>Ein Element der Antwort hat mehr als %1 Attribute</translation>
     </message>
     <message>
         <source>The answer nests elements more than %1 deep</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Antwort ist tiefer als %1 Ebenen verschachtelt</translation>
     </message>
     <message>
         <source>The answer is larger than %1 bytes</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Antwort ist größer als %1 Bytes</translation>
     </message>
     <message>
         <source>%1 (line %2, column %3)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (Zeile %2, Spalte %3)</translation>
     </message>
 </context>
 <context>
     <name>TrayPresenter</name>
     <message>
         <source>My Ostrel Inbox</source>
-        <translation type="unfinished"></translation>
+        <translation>Mein Ostrel-Posteingang</translation>
     </message>
     <message>
         <source>Options...</source>
-        <translation type="unfinished"></translation>
+        <translation>Einstellungen …</translation>
     </message>
     <message>
         <source>Exit</source>
-        <translation type="unfinished"></translation>
+        <translation>Beenden</translation>
     </message>
     <message>
         <source>No notification area (system tray) was found within 10 seconds; the Ostrel mail icon will appear as soon as one starts.</source>
-        <translation type="unfinished"></translation>
+        <translation>Innerhalb von 10 Sekunden wurde keine Benachrichtigungsfläche (Systray) gefunden; das Ostrel-E-Mail-Symbol erscheint, sobald eine gestartet wird.</translation>
     </message>
     <message>
         <source>Mail is not checked: tick &quot;Check Mail&quot;.</source>
-        <translation type="unfinished"></translation>
+        <translation>Pausiert: „E-Mails prüfen“ aktivieren.</translation>
     </message>
 </context>
 <context>
@@ -453,27 +455,29 @@ To get one on GNOME, install the AppIndicator extension (Debian package gnome-sh
         <source>Shows in the notification area when new mail reaches your Ostrel account.
 Its settings are in %1;
 starting it again brings up the running copy&apos;s window.</source>
-        <translation type="unfinished"></translation>
+        <translation>Meldet in der Benachrichtigungsfläche, wenn neue E-Mails in Ihrem Ostrel-Konto eingehen.
+Die Einstellungen stehen in %1;
+ein erneuter Start holt das Fenster des bereits laufenden Programms hervor.</translation>
     </message>
     <message>
         <source>Displays this help and exits.</source>
-        <translation type="unfinished"></translation>
+        <translation>Zeigt diese Hilfe an und beendet das Programm.</translation>
     </message>
     <message>
         <source>Displays the version and exits.</source>
-        <translation type="unfinished"></translation>
+        <translation>Zeigt die Version an und beendet das Programm.</translation>
     </message>
     <message>
         <source>Unexpected argument &apos;%1&apos;.</source>
-        <translation type="unfinished"></translation>
+        <translation>Unerwartetes Argument „%1“.</translation>
     </message>
     <message>
         <source>already running with the settings file %1</source>
-        <translation type="unfinished"></translation>
+        <translation>läuft bereits mit der Einstellungsdatei %1</translation>
     </message>
     <message>
         <source>The name that keeps one copy running with the settings file %1 is held by a process that does not answer as a copy of this program: starting all the same.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Name, der mit der Einstellungsdatei %1 nur eine laufende Instanz zulässt, ist von einem Prozess belegt, der nicht als Instanz dieses Programms antwortet: Das Programm startet trotzdem.</translation>
     </message>
 </context>
 </TS>

@@ -77,7 +77,7 @@
         <source>Ostrel Mail Notifier found no notification area (system tray) on this desktop, so its icon cannot show. New mail will be announced by desktop notifications; starting the program again from the menu opens its window.
 
 To get one on GNOME, install the AppIndicator extension (Debian package gnome-shell-extension-appindicator), log out and in again, and turn it on in the Extensions application. On other desktops, add a notification area (system tray) to a panel. The icon appears as soon as there is one.</source>
-        <translation>Ostrel Mail Notifier hat in dieser Arbeitsumgebung keine Benachrichtigungsfläche (Systray) gefunden, daher kann sein Symbol nicht angezeigt werden. Neue E-Mails werden über Desktop-Benachrichtigungen gemeldet; wenn Sie das Programm erneut aus dem Menü starten, öffnet sich sein Fenster.
+        <translation>Die Ostrel-E-Mail-Benachrichtigung hat in dieser Arbeitsumgebung keine Benachrichtigungsfläche (Systray) gefunden, daher kann ihr Symbol nicht angezeigt werden. Neue E-Mails werden über Desktop-Benachrichtigungen gemeldet; wenn Sie das Programm erneut aus dem Menü starten, öffnet sich sein Fenster.
 
 Unter GNOME erhalten Sie eine Benachrichtigungsfläche, indem Sie die AppIndicator-Erweiterung installieren (Debian-Paket gnome-shell-extension-appindicator), sich ab- und wieder anmelden und die Erweiterung in der Anwendung „Erweiterungen“ einschalten. In anderen Arbeitsumgebungen fügen Sie einer Leiste eine Benachrichtigungsfläche (Systray) hinzu. Das Symbol erscheint, sobald eine vorhanden ist.</translation>
     </message>
@@ -193,7 +193,7 @@ Unter GNOME erhalten Sie eine Benachrichtigungsfläche, indem Sie die AppIndicat
     <name>Notifier</name>
     <message>
         <source>it reported an error.</source>
-        <translation>Er meldete einen Fehler.</translation>
+        <translation>Fehler gemeldet.</translation>
     </message>
     <message>
         <source>locked, or no password.</source>
@@ -205,7 +205,7 @@ Unter GNOME erhalten Sie eine Benachrichtigungsfläche, indem Sie die AppIndicat
     </message>
     <message>
         <source>no keyring answers.</source>
-        <translation>Kein Schlüsselbund antwortet.</translation>
+        <translation>kein Schlüsselbund antwortet.</translation>
     </message>
     <message>
         <source>no answer in time.</source>
@@ -303,11 +303,6 @@ Unter GNOME erhalten Sie eine Benachrichtigungsfläche, indem Sie die AppIndicat
         <translation>Anwenden</translation>
     </message>
     <message>
-        <source>OptionsDialog</source>
-        <comment>The keyring could not be read. The stored password is kept.</comment>
-        <translation>Der Schlüsselbund konnte nicht gelesen werden. Das gespeicherte Passwort bleibt erhalten.</translation>
-    </message>
-    <message>
         <source>Connection: encrypted</source>
         <translation>Verbindung: verschlüsselt</translation>
     </message>
@@ -318,11 +313,6 @@ Unter GNOME erhalten Sie eine Benachrichtigungsfläche, indem Sie die AppIndicat
     <message>
         <source>The account remembered before, %1, is used again at the next start.</source>
         <translation>Beim nächsten Start wird wieder das zuvor gespeicherte Konto %1 verwendet.</translation>
-    </message>
-    <message>
-        <source>OptionsDialog</source>
-        <comment>You will be asked for the account at the next start.</comment>
-        <translation>Beim nächsten Start werden Sie nach dem Konto gefragt.</translation>
     </message>
     <message>
         <source>Password not stored</source>
@@ -337,17 +327,24 @@ Unter GNOME erhalten Sie eine Benachrichtigungsfläche, indem Sie die AppIndicat
         <translation>Passwort nicht entfernt</translation>
     </message>
     <message>
-        <source>OptionsDialog</source>
-        <comment>The account is no longer remembered, but its password could not be removed from the keyring. It is removed when you clear &quot;Remember me&quot; again.</comment>
-        <translation>Das Konto ist nicht mehr gespeichert, aber sein Passwort konnte nicht aus dem Schlüsselbund entfernt werden. Es wird entfernt, wenn Sie das Häkchen bei „Zugangsdaten merken“ erneut entfernen.</translation>
-    </message>
-    <message>
         <source>Settings not saved</source>
         <translation>Einstellungen nicht gespeichert</translation>
     </message>
     <message>
         <source>The changes are used until the program ends.</source>
         <translation>Die Änderungen gelten bis zum Beenden des Programms.</translation>
+    </message>
+    <message>
+        <source>The keyring could not be read. The stored password is kept.</source>
+        <translation>Der Schlüsselbund konnte nicht gelesen werden. Das gespeicherte Passwort bleibt erhalten.</translation>
+    </message>
+    <message>
+        <source>You will be asked for the account at the next start.</source>
+        <translation>Beim nächsten Start werden Sie nach dem Konto gefragt.</translation>
+    </message>
+    <message>
+        <source>The account is no longer remembered, but its password could not be removed from the keyring. It is removed when you clear &quot;Remember me&quot; again.</source>
+        <translation>Das Konto ist nicht mehr gespeichert, aber sein Passwort konnte nicht aus dem Schlüsselbund entfernt werden. Es wird entfernt, wenn Sie das Häkchen bei „Zugangsdaten merken“ erneut entfernen.</translation>
     </message>
 </context>
 <context>
@@ -446,7 +443,7 @@ Unter GNOME erhalten Sie eine Benachrichtigungsfläche, indem Sie die AppIndicat
     </message>
     <message>
         <source>Mail is not checked: tick &quot;Check Mail&quot;.</source>
-        <translation>Pausiert: „E-Mails prüfen“ aktivieren.</translation>
+        <translation>Ungeprüft: „E-Mails prüfen“ ankreuzen.</translation>
     </message>
 </context>
 <context>
@@ -478,6 +475,10 @@ ein erneuter Start holt das Fenster des bereits laufenden Programms hervor.</tra
     <message>
         <source>The name that keeps one copy running with the settings file %1 is held by a process that does not answer as a copy of this program: starting all the same.</source>
         <translation>Der Name, der mit der Einstellungsdatei %1 nur eine laufende Instanz zulässt, ist von einem Prozess belegt, der nicht als Instanz dieses Programms antwortet: Das Programm startet trotzdem.</translation>
+    </message>
+    <message>
+        <source>Ostrel Mail Notifier</source>
+        <translation>Ostrel-E-Mail-Benachrichtigung</translation>
     </message>
 </context>
 </TS>

@@ -77,7 +77,7 @@
         <source>Ostrel Mail Notifier found no notification area (system tray) on this desktop, so its icon cannot show. New mail will be announced by desktop notifications; starting the program again from the menu opens its window.
 
 To get one on GNOME, install the AppIndicator extension (Debian package gnome-shell-extension-appindicator), log out and in again, and turn it on in the Extensions application. On other desktops, add a notification area (system tray) to a panel. The icon appears as soon as there is one.</source>
-        <translation>Ostrel Mail Notifier n’a trouvé aucune zone de notification sur ce bureau, son icône ne peut donc pas s’afficher. Le nouveau courrier sera annoncé par des notifications du bureau&#xa0;; relancer le programme depuis le menu des applications ouvre sa fenêtre.
+        <translation>Le Notificateur de courrier Ostrel n’a trouvé aucune zone de notification sur ce bureau, son icône ne peut donc pas s’afficher. Le nouveau courrier sera annoncé par des notifications du bureau&#xa0;; relancer le programme depuis le menu des applications ouvre sa fenêtre.
 
 Pour en obtenir une sous GNOME, installez l’extension AppIndicator (paquet Debian gnome-shell-extension-appindicator), fermez la session puis rouvrez-la, et activez l’extension dans l’application Extensions. Sur les autres bureaux, ajoutez une zone de notification à un tableau de bord. L’icône apparaît dès qu’il y en a une.</translation>
     </message>
@@ -475,6 +475,10 @@ le relancer affiche la fenêtre de l’instance déjà lancée.</translation>
     <message>
         <source>The name that keeps one copy running with the settings file %1 is held by a process that does not answer as a copy of this program: starting all the same.</source>
         <translation>Le nom qui réserve une seule instance au fichier de paramètres %1 est détenu par un processus qui ne répond pas comme une instance de ce programme&#xa0;: démarrage malgré tout.</translation>
+    </message>
+    <message>
+        <source>Ostrel Mail Notifier</source>
+        <translation>Notificateur de courrier Ostrel</translation>
     </message>
 </context>
 </TS>

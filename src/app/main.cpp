@@ -180,7 +180,9 @@ int main(int argc, char** argv)
     // Do not disturb silences the program's own sound; the desktop's notices follow it anyway.
     DesktopDoNotDisturb doNotDisturb;
     QuietSound sound(canberra, doNotDisturb);
-    FreedesktopNotifications notifications(QStringLiteral("Ostrel Mail Notifier"), kApplicationId);
+    // The name the menu entry gives the program in the person's language.
+    FreedesktopNotifications notifications(
+        QCoreApplication::translate("main", "Ostrel Mail Notifier"), kApplicationId);
     CurlHttpGetter http;
     QtTrayBackend tray;
 

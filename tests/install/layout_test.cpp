@@ -3,13 +3,16 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 // `cmake --install` of this build into a staging folder, looked at as a desktop and a
 // distribution would: the tree, the validators, the icons, the man page, the program itself.
@@ -20,6 +23,9 @@ namespace
 const QString kPrefix = QStringLiteral("usr/local");
 const QString kId = QStringLiteral("com.ostrel.Notifier");
 const QList<int> kIconSizes{16, 22, 24, 32, 48, 64, 128, 256};
+// The languages the menu entries and the metainfo carry besides English.
+const QStringList kLanguages{QStringLiteral("de"), QStringLiteral("fr")};
+const QString kPoDir = QStringLiteral(OSTREL_SOURCE_DIR "/data/po");
 
 struct Outcome {
     int exitCode = -1;
@@ -39,6 +45,26 @@ Outcome run(const QString& program, const QStringList& arguments,
     result.exitCode =
         process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -process.error() - 1;
     return result;
+}
+
+QByteArray contents(const QString& file)
+{
+    QFile input(file);
+    return input.open(QIODevice::ReadOnly) ? input.readAll() : QByteArray();
+}
+
+// The keys of a desktop file's one group, the localized ones ("Name[de]") among them. Read by
+// hand: QSettings would take the commas of a translation for a list.
+QMap<QString, QString> desktopEntry(const QString& file)
+{
+    QMap<QString, QString> fields;
+    const QStringList lines = QString::fromUtf8(contents(file)).split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (!line.startsWith(QLatin1Char('#')) && equals > 0)
+            fields.insert(line.left(equals), line.mid(equals + 1));
+    }
+    return fields;
 }
 
 class InstallLayout : public ::testing::Test
@@ -133,6 +159,145 @@ TEST_F(InstallLayout, DesktopEntriesAndMetainfoPassTheirValidators)
         run(QStringLiteral("appstreamcli"),
             {QStringLiteral("validate-tree"), QStringLiteral("--no-net"), path(kPrefix)});
     EXPECT_EQ(tree.exitCode, 0) << tree.output.toStdString();
+}
+
+TEST_F(InstallLayout, MenuAndAutostartEntriesSpeakGermanAndFrench)
+{
+    ASSERT_EQ(installRun->exitCode, 0);
+    const struct {
+        QString entry;
+        QStringList keys;
+    } cases[] = {
+        {data("applications/" + kId + ".desktop"),
+         {QStringLiteral("Name"), QStringLiteral("GenericName"), QStringLiteral("Comment"),
+          QStringLiteral("Keywords")}},
+        {path("etc/xdg/autostart/" + kId + ".desktop"),
+         {QStringLiteral("Name"), QStringLiteral("Comment")}},
+    };
+    for (const auto& [entry, keys] : cases) {
+        const QMap<QString, QString> fields = desktopEntry(entry);
+        for (const QString& key : keys) {
+            const QString english = fields.value(key);
+            ASSERT_FALSE(english.isEmpty()) << entry.toStdString() << " " << key.toStdString();
+            for (const QString& language : kLanguages) {
+                const QString localized = key + "[" + language + "]";
+                SCOPED_TRACE(entry.toStdString() + ": " + localized.toStdString());
+                const QString text = fields.value(localized);
+                EXPECT_FALSE(text.isEmpty());
+                EXPECT_NE(text, english) << "left in English";
+                // The service's name is not translated.
+                EXPECT_EQ(text.contains(QLatin1String("Ostrel")),
+                          english.contains(QLatin1String("Ostrel")))
+                    << text.toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(InstallLayout, TheMetainfoSpeaksGermanAndFrench)
+{
+    ASSERT_EQ(installRun->exitCode, 0);
+    // Each English text has its German and French sibling, a paragraph or list item included:
+    // one the catalogue has no translation for (its English changed, say) stays English only.
+    QFile file(data("metainfo/" + kId + ".metainfo.xml"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    xml.setNamespaceProcessing(false);
+    QMap<QString, int> counts; // "p" for English, "p[de]" for German...
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QString language = xml.attributes().value(QLatin1String("xml:lang")).toString();
+        ++counts[xml.name().toString() + (language.isEmpty() ? QString() : "[" + language + "]")];
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    for (const char* element : {"name", "summary", "developer_name", "p", "li"}) {
+        const QString english = QString::fromLatin1(element);
+        EXPECT_GT(counts.value(english), 0) << element;
+        for (const QString& language : kLanguages)
+            EXPECT_EQ(counts.value(english + "[" + language + "]"), counts.value(english))
+                << element << " in " << language.toStdString();
+    }
+}
+
+TEST_F(InstallLayout, TheEnglishTextsAreTheTemplatesOwn)
+{
+    ASSERT_EQ(installRun->exitCode, 0);
+    // The translations are only added: without them, each installed file is its template, byte
+    // for byte, comments and every other key included.
+    const QString source = QStringLiteral(OSTREL_SOURCE_DIR "/data/");
+    const QRegularExpression localizedKey(QStringLiteral("^[A-Za-z0-9-]+\\[[A-Za-z_@]+\\]="));
+    const QRegularExpression localizedElement(QStringLiteral(" xml:lang=\""));
+    const struct {
+        QString installed;
+        QString templateFile;
+        const QRegularExpression& translated;
+    } cases[] = {
+        {data("applications/" + kId + ".desktop"), source + kId + ".desktop.in", localizedKey},
+        {path("etc/xdg/autostart/" + kId + ".desktop"), source + kId + "-autostart.desktop.in",
+         localizedKey},
+        {data("metainfo/" + kId + ".metainfo.xml"), source + kId + ".metainfo.xml.in",
+         localizedElement},
+    };
+    for (const auto& [installed, templateFile, translated] : cases) {
+        SCOPED_TRACE(installed.toStdString());
+        const QList<QByteArray> lines = contents(installed).split('\n');
+        QList<QByteArray> english;
+        std::copy_if(lines.begin(), lines.end(), std::back_inserter(english),
+                     [&](const QByteArray& line) {
+                         return !translated.match(QString::fromUtf8(line)).hasMatch();
+                     });
+        ASSERT_LT(english.size(), lines.size()) << "no translation was added";
+        EXPECT_EQ(english.join('\n'), contents(templateFile));
+    }
+}
+
+// The shipped catalogues: every text of the templates translated, nothing fuzzy, nothing stale,
+// and the template in the repository the one `ostrel_data_pot` writes today.
+TEST(DesktopFileCatalogues, AreCompleteAndCurrent)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    const auto tool = [&](const char* program, const QStringList& arguments) {
+        return run(QString::fromLatin1(program), arguments, environment);
+    };
+    QTemporaryDir work;
+    const QString fresh = work.filePath(QStringLiteral("fresh.pot"));
+    const Outcome extract =
+        tool("xgettext", {QStringLiteral("--directory=" OSTREL_SOURCE_DIR),
+                          "--files-from=" + kPoDir + "/POTFILES",
+                          QStringLiteral("--from-code=UTF-8"), "--output=" + fresh});
+    ASSERT_EQ(extract.exitCode, 0) << extract.output.toStdString();
+    const Outcome pot = tool(
+        "msgcmp", {QStringLiteral("--use-untranslated"), kPoDir + "/ostrel-notifier.pot", fresh});
+    EXPECT_EQ(pot.exitCode, 0) << pot.output.toStdString();
+    EXPECT_EQ(pot.output.toStdString(), "")
+        << "refresh it: cmake --build <dir> --target ostrel_data_pot";
+
+    QStringList listed = QString::fromUtf8(contents(kPoDir + "/LINGUAS")).split(QLatin1Char('\n'));
+    listed.removeAll(QString());
+    EXPECT_EQ(listed, kLanguages);
+    for (const QString& language : listed) {
+        SCOPED_TRACE(language.toStdString());
+        const QString catalogue = kPoDir + "/" + language + ".po";
+        const Outcome check =
+            tool("msgfmt", {QStringLiteral("--check"), QStringLiteral("--statistics"),
+                            QStringLiteral("-o"), QStringLiteral("/dev/null"), catalogue});
+        EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+ translated messages\\.\n$"))
+                        .match(check.output)
+                        .hasMatch())
+            << check.output.toStdString();
+        for (const char* selection : {"--untranslated", "--only-fuzzy"}) {
+            const Outcome left = tool("msgattrib", {QString::fromLatin1(selection), catalogue});
+            EXPECT_EQ(left.exitCode, 0);
+            EXPECT_EQ(left.output.toStdString(), "") << selection;
+        }
+        // Each text of today's templates has its translation (not a fuzzy one), none is stale.
+        const Outcome current = tool("msgcmp", {catalogue, fresh});
+        EXPECT_EQ(current.exitCode, 0) << current.output.toStdString();
+        EXPECT_EQ(current.output.toStdString(), "") << "merge it: --target ostrel_data_update_po";
+    }
 }
 
 TEST_F(InstallLayout, TheAutostartEntryStartsTheProgramOnceThePanelIsUp)

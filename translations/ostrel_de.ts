@@ -336,7 +336,7 @@ Unter GNOME erhalten Sie eine Benachrichtigungsfläche, indem Sie die AppIndicat
     </message>
     <message>
         <source>The keyring could not be read. The stored password is kept.</source>
-        <translation>Der Schlüsselbund konnte nicht gelesen werden. Das gespeicherte Passwort bleibt erhalten.</translation>
+        <translation>Schlüsselbund nicht lesbar; das gespeicherte Passwort bleibt.</translation>
     </message>
     <message>
         <source>You will be asked for the account at the next start.</source>

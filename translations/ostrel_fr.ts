@@ -304,7 +304,7 @@ Pour en obtenir une sous GNOME, installez l’extension AppIndicator (paquet Deb
     </message>
     <message>
         <source>The keyring could not be read. The stored password is kept.</source>
-        <translation>Impossible de lire le trousseau de clés. Le mot de passe enregistré est conservé.</translation>
+        <translation>Trousseau illisible ; le mot de passe enregistré est conservé.</translation>
     </message>
     <message>
         <source>Connection: encrypted</source>

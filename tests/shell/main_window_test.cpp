@@ -657,8 +657,11 @@ TEST_F(MainWindowTest, EveryCaptionFitsWhateverTheLanguageAndFont)
                     }
                 }
             }
-            // The window keeps the design's size where every caption fits in it.
+            // The window keeps the design's size where every caption fits in it, and a margin
+            // beside the buttons where it grew.
             const QWidget* client = window->centralWidget();
+            const QRect cancel = control<QPushButton>("btnCancel")->geometry();
+            EXPECT_GE(client->width() - 1 - cancel.right(), 8) << desktop.name;
             EXPECT_GE(client->width(), design.width()) << desktop.name;
             EXPECT_GE(client->height(), design.height()) << desktop.name;
             if (QLatin1String(locale) == "en_US" && QLatin1String(desktop.name) == "default") {

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
@@ -73,16 +74,16 @@ void growContainer(QWidget* container, const QSize& needed)
     const QSize size = container->size().expandedTo(needed);
     if (size == container->size())
         return;
-    if (container->isWindow()) {
-        if (container->minimumSize() == container->maximumSize())
-            container->setFixedSize(size);
-        else
-            container->resize(size);
-        return;
-    }
+    // A container of a fixed size (a window, or the client area a main window is laid out
+    // around) keeps a fixed size, only larger.
+    const bool fixed = container->minimumSize() == container->maximumSize();
     const QRect before = container->geometry();
-    container->resize(size);
-    makeRoom(container, before);
+    if (fixed)
+        container->setFixedSize(size);
+    else
+        container->resize(size);
+    if (!container->isWindow())
+        makeRoom(container, before);
 }
 
 // `moved` went from `before` to where it is now: the controls in its way move on, a control
@@ -127,8 +128,14 @@ void makeRoom(QWidget* moved, const QRect& before, MoveChain chain)
             }
         }
     }
-    const int rightGap = std::clamp(container->width() - 1 - before.right(), 0, kMostEdgeGap);
-    const int bottomGap = std::clamp(container->height() - 1 - before.bottom(), 0, kMostEdgeGap);
+    // Inside a frame a grown control may come close to the edge; a window's edge keeps the
+    // margin the design gave it, as far as a usual gap.
+    const auto* mainWindow = qobject_cast<const QMainWindow*>(container->parentWidget());
+    const bool windowEdge =
+        container->isWindow() || (mainWindow && mainWindow->centralWidget() == container);
+    const int edgeGap = windowEdge ? kMostGap : kMostEdgeGap;
+    const int rightGap = std::clamp(container->width() - 1 - before.right(), 0, edgeGap);
+    const int bottomGap = std::clamp(container->height() - 1 - before.bottom(), 0, edgeGap);
     growContainer(container, QSize(now.right() + 1 + rightGap, now.bottom() + 1 + bottomGap));
 }
 

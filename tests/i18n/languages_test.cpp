@@ -73,8 +73,9 @@ QString expectedFor(const QString& language, const CatalogueEntry& entry, int n)
             catalogues.insert(language, Catalogue::shipped(language));
         const CatalogueEntry* translated =
             catalogues[language].find(entry.context, entry.source, entry.comment);
-        if (translated)
-            text = translated->forms.value(entry.numerus && n != 1 ? 1 : 0);
+        if (!translated)
+            return QStringLiteral("(missing from ostrel_%1.ts)").arg(language);
+        text = translated->forms.value(entry.numerus && n != 1 ? 1 : 0);
     }
     return entry.numerus ? text.replace(QStringLiteral("%n"), QString::number(n)) : text;
 }
@@ -158,6 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
     Desktops, HelpUnder,
     ::testing::Values(Environment{"LANG=en_US.UTF-8", "en"}, Environment{"LANG=en_GB.UTF-8", "en"},
                       Environment{"LANG=de_DE.UTF-8", "de"}, Environment{"LANG=fr_FR.UTF-8", "fr"},
+                      // Another country's German: the one German catalogue.
+                      Environment{"LANG=de_CH.UTF-8", "de"},
                       // No catalogue for Portuguese: the program's English, and Qt's too.
                       Environment{"LANG=pt_BR.UTF-8", "en"},
                       // English first in the list: English, though German follows.
@@ -328,5 +331,6 @@ TEST_P(InstalledFor, TheNoticeCountsInTheLanguageButTheRequestAndTheSettingsFile
 INSTANTIATE_TEST_SUITE_P(Locales, InstalledFor,
                          ::testing::Values(LocaleRow{"en_US", "en"}, LocaleRow{"en_GB", "en"},
                                            LocaleRow{"de_DE", "de"}, LocaleRow{"fr_FR", "fr"},
-                                           LocaleRow{"pt_BR", ""}, LocaleRow{"C", ""}),
+                                           LocaleRow{"fr_CA", "fr"}, LocaleRow{"pt_BR", ""},
+                                           LocaleRow{"C", ""}),
                          [](const auto& row) { return std::string(row.param.name); });

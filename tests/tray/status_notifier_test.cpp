@@ -1,5 +1,6 @@
 #include "support/Desktop.h"
 #include "support/DevServer.h"
+#include "support/ItemReader.h"
 #include "support/ProgramUnderTest.h"
 #include "support/TrayHosts.h"
 
@@ -48,46 +49,6 @@ QString menuOpenedBy(const QPoint& item, const ProgramUnderTest& program)
     return added.size() == 1 ? added.first() : QString();
 }
 
-// The item's menu as the host reads it from the item.
-QString exportedMenuPath(const QString& item)
-{
-    QDBusInterface icon(item.section('/', 0, 0), "/" + item.section('/', 1),
-                        "org.kde.StatusNotifierItem", QDBusConnection::sessionBus());
-    return icon.property("Menu").value<QDBusObjectPath>().path();
-}
-
-// The item's tool tip as a host reads it: (icon name, icon pixmaps, title, text).
-QString toolTipOf(const QString& item)
-{
-    QDBusMessage get =
-        QDBusMessage::createMethodCall(item.section('/', 0, 0), "/" + item.section('/', 1),
-                                       "org.freedesktop.DBus.Properties", "Get");
-    get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("ToolTip");
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(get);
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        return QString();
-    const QDBusArgument tip =
-        reply.arguments().value(0).value<QDBusVariant>().variant().value<QDBusArgument>();
-    QString iconName;
-    QString title;
-    QString text;
-    tip.beginStructure();
-    tip >> iconName;
-    tip.beginArray();
-    while (!tip.atEnd()) {
-        int width = 0;
-        int height = 0;
-        QByteArray pixels;
-        tip.beginStructure();
-        tip >> width >> height >> pixels;
-        tip.endStructure();
-    }
-    tip.endArray();
-    tip >> title >> text;
-    tip.endStructure();
-    return (title + " " + text).trimmed();
-}
-
 // The item's picture as a host reads it: the bytes of its largest pixmap.
 QByteArray iconPixelsOf(const QString& item)
 {
@@ -114,35 +75,6 @@ QByteArray iconPixelsOf(const QString& item)
     }
     pixmaps.endArray();
     return largest;
-}
-
-// The exported menu's items by label, as GetLayout gives them to the host.
-QMap<QString, int> menuItems(QDBusInterface& menu)
-{
-    const QDBusMessage reply = menu.call("GetLayout", 0, -1, QStringList());
-    QMap<QString, int> items;
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2)
-        return items;
-    const QDBusArgument root = reply.arguments().at(1).value<QDBusArgument>();
-    int rootId = 0;
-    QVariantMap rootProperties;
-    root.beginStructure();
-    root >> rootId >> rootProperties;
-    root.beginArray();
-    while (!root.atEnd()) {
-        QDBusVariant child;
-        root >> child;
-        const QDBusArgument entry = child.variant().value<QDBusArgument>();
-        int id = 0;
-        QVariantMap properties;
-        entry.beginStructure();
-        entry >> id >> properties;
-        entry.endStructure();
-        items.insert(properties.value("label").toString().remove('&'), id);
-    }
-    root.endArray();
-    root.endStructure();
-    return items;
 }
 
 class PersonOnAPanel : public ::testing::TestWithParam<Kind>

@@ -260,7 +260,7 @@ Pour en obtenir une sous GNOME, installez l’extension AppIndicator (paquet Deb
     </message>
     <message>
         <source>Email Address:</source>
-        <translation>Adresse électronique&#xa0;:</translation>
+        <translation>Courriel&#xa0;:</translation>
     </message>
     <message>
         <source>Password:</source>
@@ -304,7 +304,7 @@ Pour en obtenir une sous GNOME, installez l’extension AppIndicator (paquet Deb
     </message>
     <message>
         <source>The keyring could not be read. The stored password is kept.</source>
-        <translation>Trousseau illisible ; le mot de passe enregistré est conservé.</translation>
+        <translation>Trousseau illisible&#xa0;; le mot de passe enregistré est conservé.</translation>
     </message>
     <message>
         <source>Connection: encrypted</source>

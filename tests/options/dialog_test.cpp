@@ -4,6 +4,7 @@
 #include "support/FakeSecretStore.h"
 #include "support/MessageBoxAnswerer.h"
 #include "support/SpokenLanguage.h"
+#include "support/TextFitChecks.h"
 #include "windows/toolkit/TextFit.h"
 #include "windows/toolkit/Twips.h"
 
@@ -287,48 +288,8 @@ TEST_F(OptionsDialogTest, EnterPressesNoButton)
     }
 }
 
-namespace
-{
-
-// The desktop's font, as the GTK platform theme hands it to Qt, for one test.
-class DesktopFont
-{
-public:
-    explicit DesktopFont(const QFont& font) { QApplication::setFont(font); }
-    ~DesktopFont() { QApplication::setFont(m_before); }
-
-private:
-    QFont m_before = QApplication::font();
-};
-
-// Where a control lies in the dialog, and how much of that its containers leave visible.
-QRect inDialog(const QWidget* control, const QWidget* dialog)
-{
-    return QRect(control->mapTo(dialog, QPoint(0, 0)), control->size());
-}
-
-QRect visibleInDialog(const QWidget* control, const QWidget* dialog)
-{
-    QRect visible = inDialog(control, dialog);
-    for (const QWidget* up = control->parentWidget(); up && up != dialog; up = up->parentWidget())
-        visible &= inDialog(up, dialog);
-    return visible & dialog->rect();
-}
-
-} // namespace
-
 TEST_F(OptionsDialogTest, EveryCaptionFitsWhateverTheFontAndScale)
 {
-    // Qt's own default, GNOME's, Xfce's, and GNOME's with "Large Text" (1.25 times).
-    const struct {
-        const char* name;
-        QFont font;
-    } fonts[] = {
-        {"default", QApplication::font()},
-        {"gnome", QFont("Cantarell", 11)},
-        {"xfce", QFont("Sans", 10)},
-        {"gnome-large-text", QFont("Cantarell", 13.75)},
-    };
     // With the note beside the password box too, which shows when the keyring is locked.
     FakeSecretStore lockedKeyring;
     SettingsStore lockedStore(lockedKeyring, config.settingsPath());
@@ -341,19 +302,20 @@ TEST_F(OptionsDialogTest, EveryCaptionFitsWhateverTheFontAndScale)
     // German runs longest; French has its own long words.
     for (const char* locale : {"en_US", "de_DE", "fr_FR"}) {
         const SpokenLanguage language(locale);
-        for (const auto& desktop : fonts) {
+        for (const NamedFont& desktop : desktopFonts()) {
             for (const bool locked : {false, true}) {
                 const DesktopFont font(desktop.font);
                 OptionsDialog* dialog = locked ? open(lockedStore) : open();
                 EXPECT_EQ(control<QLabel>(dialog, "lblKeyring")->isVisible(), locked);
-                const QList<QWidget*> controls = dialog->findChildren<QWidget*>();
-                for (const QWidget* control : controls) {
+                expectEveryTextShowsWhole(dialog,
+                                          QString("%1 %2").arg(language.code(), desktop.name));
+                // Labels and boxes show their whole size hint, a wrapped label all its lines.
+                for (const QWidget* control : dialog->findChildren<QWidget*>()) {
                     if (!control->isVisibleTo(dialog) || TextFit::neededSize(control).isEmpty())
                         continue;
                     const QString what =
                         QString("%1 %2: %3")
                             .arg(language.code(), desktop.name, control->objectName());
-                    EXPECT_TRUE(TextFit::fits(control)) << qPrintable(what);
                     const auto* label = qobject_cast<const QLabel*>(control);
                     if (label && label->wordWrap()) {
                         EXPECT_LE(label->heightForWidth(label->width()), label->height())
@@ -362,17 +324,6 @@ TEST_F(OptionsDialogTest, EveryCaptionFitsWhateverTheFontAndScale)
                         const QSize hint = control->sizeHint();
                         EXPECT_LE(hint.width(), control->width()) << qPrintable(what);
                         EXPECT_LE(hint.height(), control->height()) << qPrintable(what);
-                    }
-                    // Nothing of it is hidden by the frame, page or tab strip around it.
-                    EXPECT_EQ(visibleInDialog(control, dialog), inDialog(control, dialog))
-                        << qPrintable(what);
-                    // Nor does it lie over another control of its frame.
-                    for (const QWidget* other : controls) {
-                        if (other == control || other->parentWidget() != control->parentWidget() ||
-                            !other->isVisibleTo(dialog) || TextFit::neededSize(other).isEmpty())
-                            continue;
-                        EXPECT_FALSE(other->geometry().intersects(control->geometry()))
-                            << qPrintable(what) << " and " << qPrintable(other->objectName());
                     }
                 }
                 // The labels still end before the boxes they label.

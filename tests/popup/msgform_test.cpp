@@ -1,6 +1,7 @@
 #include "core/settings/GlobalVar.h"
 #include "support/Desktop.h"
 #include "support/SpokenLanguage.h"
+#include "support/TextFitChecks.h"
 #include "windows/popup/MsgForm.h"
 #include "windows/popup/PopupAnnouncer.h"
 #include "windows/toolkit/TextFit.h"
@@ -279,31 +280,6 @@ TEST_F(MsgFormTest, ASecondAnnouncementBringsBackThePopupWithItsFirstNotice)
 
 namespace
 {
-
-// The desktop's font, as the GTK platform theme hands it to Qt, for one test.
-class DesktopFont
-{
-public:
-    explicit DesktopFont(const QFont& font) { QApplication::setFont(font); }
-    ~DesktopFont() { QApplication::setFont(m_before); }
-
-private:
-    QFont m_before = QApplication::font();
-};
-
-// The fonts people's desktops give the program: Qt's own default, GNOME's, Xfce's, and
-// GNOME's with its "Large Text" (1.25 times).
-struct NamedFont {
-    const char* name;
-    QFont font;
-};
-QList<NamedFont> desktopFonts()
-{
-    return {{"default", QApplication::font()},
-            {"gnome", QFont("Cantarell", 11)},
-            {"xfce", QFont("Sans", 10)},
-            {"gnome-large-text", QFont("Cantarell", 13.75)}};
-}
 
 QString screenshotPath(const QString& name)
 {

@@ -9,10 +9,10 @@
 #include "support/RecordingTray.h"
 #include "support/SpokenLanguage.h"
 #include "support/TempConfig.h"
+#include "support/TextFitChecks.h"
 #include "windows/options/OptionsDialog.h"
 #include "windows/shell/MainWindow.h"
 #include "windows/shell/Notifier.h"
-#include "windows/toolkit/TextFit.h"
 #include "windows/toolkit/Twips.h"
 #include "windows/tray/MailIcons.h"
 #include "windows/tray/ShellIcon.h"
@@ -617,46 +617,16 @@ TEST_F(MainWindowTest, CtrlOOpensTheOptionsDialog)
 
 TEST_F(MainWindowTest, EveryCaptionFitsWhateverTheLanguageAndFont)
 {
-    // Qt's own default, GNOME's, Xfce's, and GNOME's with "Large Text" (1.25 times).
-    const struct {
-        const char* name;
-        QFont font;
-    } fonts[] = {{"default", QApplication::font()},
-                 {"gnome", QFont("Cantarell", 11)},
-                 {"xfce", QFont("Sans", 10)},
-                 {"gnome-large-text", QFont("Cantarell", 13.75)}};
-    const QFont before = QApplication::font();
     const QString dir = QCoreApplication::applicationDirPath() + "/../test-screenshots";
     QDir().mkpath(dir);
     for (const char* locale : {"en_US", "de_DE", "fr_FR"}) {
         const SpokenLanguage language(locale);
-        for (const auto& desktop : fonts) {
-            QApplication::setFont(desktop.font);
+        for (const NamedFont& desktop : desktopFonts()) {
+            const DesktopFont font(desktop.font);
             started();
             window->show();
             const QSize design = Twips::toPixels(QSizeF(3795, 2055));
-            const QList<QWidget*> controls = window->findChildren<QWidget*>();
-            for (const QWidget* control : controls) {
-                if (!control->isVisibleTo(window) || TextFit::neededSize(control).isEmpty())
-                    continue;
-                const QString what =
-                    QString("%1 %2: %3").arg(language.code(), desktop.name, control->objectName());
-                EXPECT_TRUE(TextFit::fits(control)) << qPrintable(what);
-                // Nothing of it is hidden by the frame around it or the window's edge.
-                const QRect at(control->mapTo(window, QPoint(0, 0)), control->size());
-                QRect visible = at & window->rect();
-                for (const QWidget* up = control->parentWidget(); up && up != window;
-                     up = up->parentWidget())
-                    visible &= QRect(up->mapTo(window, QPoint(0, 0)), up->size());
-                EXPECT_EQ(visible, at) << qPrintable(what);
-                for (const QWidget* other : controls) {
-                    if (other != control && other->parentWidget() == control->parentWidget() &&
-                        other->isVisibleTo(window) && !TextFit::neededSize(other).isEmpty()) {
-                        EXPECT_FALSE(other->geometry().intersects(control->geometry()))
-                            << qPrintable(what) << " and " << qPrintable(other->objectName());
-                    }
-                }
-            }
+            expectEveryTextShowsWhole(window, QString("%1 %2").arg(language.code(), desktop.name));
             // The window keeps the design's size where every caption fits in it, and a margin
             // beside the buttons where it grew.
             const QWidget* client = window->centralWidget();
@@ -673,5 +643,4 @@ TEST_F(MainWindowTest, EveryCaptionFitsWhateverTheLanguageAndFont)
             window->hide();
         }
     }
-    QApplication::setFont(before);
 }

@@ -25,11 +25,6 @@ namespace
 
 constexpr const char* kStatusPage = "/webmail2/library/getMailInfo.asp?";
 constexpr const char* kPasswordKey = "&PWD=";
-QString noNewMessages()
-{
-    return QCoreApplication::translate("MailChecker", "No new messages.");
-}
-
 // How many times over the error report's texts are unescaped to find the password (an answer
 // may escape an escaped text again: "&amp;#x27;").
 constexpr int kUnescapeSteps = 3;
@@ -69,6 +64,11 @@ MailChecker::MailChecker(GlobalVar& state, SettingsStore& settings, CheckHost& h
     : m_state(state), m_settings(settings), m_host(host), m_log(log), m_sound(sound), m_http(http),
       m_secureHosts(settings)
 {
+}
+
+QString MailChecker::noNewMessagesTip()
+{
+    return QCoreApplication::translate("MailChecker", "No new messages.");
 }
 
 QString MailChecker::requestUrl(const QString& email, const QString& password, bool validating,
@@ -224,7 +224,7 @@ void MailChecker::reportFailure(const LoadError& error, const QString& url, cons
 bool MailChecker::takeOutcome(const QDomElement& root, bool validating, bool encrypted)
 {
     if (!root.hasChildNodes()) {
-        m_host.setTrayToolTip(noNewMessages());
+        m_host.setTrayToolTip(noNewMessagesTip());
         m_host.setTrayIcon(TrayPicture::NoNewMail);
         return true;
     }
@@ -370,7 +370,7 @@ void MailChecker::announceIfNew(const QDomElement& root)
         if (m_state.bShowPopup)
             m_host.showNewMailPopup();
     } else if (count == 0) {
-        m_host.setTrayToolTip(noNewMessages());
+        m_host.setTrayToolTip(noNewMessagesTip());
         m_host.setTrayIcon(TrayPicture::NoNewMail);
     }
 }

@@ -43,6 +43,8 @@ public:
     QString requestUrl(const QString& email, const QString& password, bool validating,
                        bool secure = true) const;
     // The ten CRLF-ended lines logged for a failed check.
+    // The tip with no new mail, in the person's language; also what the load step shows first.
+    static QString noNewMessagesTip();
     static QString errorReport(const LoadError& error, const QString& url, const QString& xml);
     // The URL with everything after "&PWD=" masked.
     static QString maskPassword(const QString& url);

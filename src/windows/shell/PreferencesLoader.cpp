@@ -1,19 +1,18 @@
 #include "windows/shell/PreferencesLoader.h"
 
 #include "core/check/CheckScheduler.h"
+#include "core/check/MailChecker.h"
 #include "core/settings/GlobalVar.h"
 #include "core/settings/SettingsStore.h"
 #include "core/text/TextReading.h"
 #include "windows/shell/MainWindow.h"
 #include "windows/shell/TrayPresenter.h"
 
-#include <QCoreApplication>
-
 void loadPreferences(GlobalVar& state, const SettingsStore& settings, TrayPresenter& tray,
                      MainWindow& window, CheckScheduler& scheduler)
 {
     using namespace SettingsKeys;
-    tray.setTrayToolTip(QCoreApplication::translate("MailChecker", "No new messages."));
+    tray.setTrayToolTip(MailChecker::noNewMessagesTip());
     tray.setTrayIcon(TrayPicture::NoNewMail);
     window.setIntervalText(settings.Get(UpdateDelay));
     window.setCheckMailFromText(settings.Get(UpdateOn));

@@ -1,7 +1,9 @@
 #include "core/check/CheckHost.h"
+#include "core/check/ErrorReport.h"
 #include "core/check/EventLog.h"
 #include "core/check/MailChecker.h"
 #include "core/check/NewMailSound.h"
+#include "core/check/ServerName.h"
 #include "core/settings/GlobalVar.h"
 #include "core/settings/SettingsStore.h"
 #include "core/status/CurlHttpGetter.h"
@@ -310,7 +312,7 @@ TEST_F(CheckTest, TheReportHasTenLinesAndNoPassword)
     checker.CheckMail(QString(), QString(), false);
     ASSERT_EQ(log.entries.size(), 1);
     const QString url = "http://" + server.host() + kStatusPath + "EMAIL=" + kEncodedEmail +
-                        "&PWD=" + MailChecker::kPasswordMask;
+                        "&PWD=" + ErrorReport::kPasswordMask;
     EXPECT_EQ(log.entries.first(), "XML Error...\r\n"
                                    "reason:HTTP status 500\r\n"
                                    "errorCode:-2146697209\r\n"
@@ -358,19 +360,19 @@ TEST_F(CheckTest, ThePasswordIsMaskedWhereverTheAnswerEchoesIt)
     for (const QString& form : {secret, secret.toHtmlEscaped(), encoded, encoded.toLower(),
                                 QString::fromLatin1(QUrl::toPercentEncoding(secret))})
         EXPECT_FALSE(report.contains(form, Qt::CaseInsensitive)) << form.toStdString();
-    EXPECT_TRUE(report.contains(MailChecker::kPasswordMask));
+    EXPECT_TRUE(report.contains(ErrorReport::kPasswordMask));
     const QStringList lines = report.split(QStringLiteral("\r\n"));
     ASSERT_GE(lines.size(), 8);
     ASSERT_TRUE(lines[7].startsWith("srcText:"));
-    EXPECT_LE(lines[7].size() - 8, MailChecker::kMaxSrcText);
-    EXPECT_TRUE(lines[7].contains(MailChecker::kPasswordMask)) << lines[7].toStdString();
+    EXPECT_LE(lines[7].size() - 8, ErrorReport::kMaxSrcText);
+    EXPECT_TRUE(lines[7].contains(ErrorReport::kPasswordMask)) << lines[7].toStdString();
 
     // The same for the reason and the document, whatever put the password there.
     LoadError error;
     error.reason = "refused " + secret;
     error.srcText = "at " + encoded;
     const QString url = checker.requestUrl(kEmail, secret, false);
-    const QString built = MailChecker::errorReport(error, url, "<x>" + secret + "</x>");
+    const QString built = ErrorReport::compose(error, url, "<x>" + secret + "</x>");
     EXPECT_FALSE(built.contains(secret)) << built.toStdString();
     EXPECT_FALSE(built.contains(encoded)) << built.toStdString();
 }
@@ -395,11 +397,11 @@ TEST_F(CheckTest, TheMaskCoversEveryEscapedForm)
     for (const auto& c : cases) {
         const QString url = checker.requestUrl(kEmail, c.secret, false);
         for (const QString& echo : c.echoes) {
-            EXPECT_EQ(MailChecker::maskSecret("at " + echo + " now", url),
-                      QStringLiteral("at ") + MailChecker::kPasswordMask + " now")
+            EXPECT_EQ(ErrorReport::maskSecret("at " + echo + " now", url),
+                      QStringLiteral("at ") + ErrorReport::kPasswordMask + " now")
                 << echo.toStdString();
         }
-        EXPECT_EQ(MailChecker::maskSecret("at &#x27;ss&amp; now", url), "at &#x27;ss&amp; now")
+        EXPECT_EQ(ErrorReport::maskSecret("at &#x27;ss&amp; now", url), "at &#x27;ss&amp; now")
             << "a part of the password is no password";
     }
 
@@ -412,9 +414,9 @@ TEST_F(CheckTest, TheMaskCoversEveryEscapedForm)
 
 TEST_F(CheckTest, MaskCoversAnyPassword)
 {
-    EXPECT_EQ(MailChecker::maskPassword(QStringLiteral("http://h/p?EMAIL=a&PWD=")),
+    EXPECT_EQ(ErrorReport::maskPassword(QStringLiteral("http://h/p?EMAIL=a&PWD=")),
               QStringLiteral("http://h/p?EMAIL=a&PWD=********"));
-    EXPECT_EQ(MailChecker::maskPassword(QStringLiteral("http://h/p?EMAIL=a&PWD=x%26y")),
+    EXPECT_EQ(ErrorReport::maskPassword(QStringLiteral("http://h/p?EMAIL=a&PWD=x%26y")),
               QStringLiteral("http://h/p?EMAIL=a&PWD=********"));
 }
 
@@ -544,15 +546,15 @@ TEST_F(CheckTest, APushedServerNameIsTakenOnlyWhenItIsAHost)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pushed);
-        EXPECT_EQ(MailChecker::isServerName(QString::fromUtf8(c.pushed)), c.taken);
+        EXPECT_EQ(isServerName(QString::fromUtf8(c.pushed)), c.taken);
     }
     // A label may have up to 63 characters, a name up to 255.
     const QString label63(63, QLatin1Char('a'));
-    EXPECT_TRUE(MailChecker::isServerName(label63 + QStringLiteral(".example")));
-    EXPECT_FALSE(MailChecker::isServerName(label63 + QStringLiteral("a.example")));
+    EXPECT_TRUE(isServerName(label63 + QStringLiteral(".example")));
+    EXPECT_FALSE(isServerName(label63 + QStringLiteral("a.example")));
     const QString name255 = QStringList(4, label63).join(QLatin1Char('.')).left(255);
-    EXPECT_TRUE(MailChecker::isServerName(name255));
-    EXPECT_FALSE(MailChecker::isServerName(name255 + QStringLiteral("a")));
+    EXPECT_TRUE(isServerName(name255));
+    EXPECT_FALSE(isServerName(name255 + QStringLiteral("a")));
 
     for (const char* pushed : {"evil.example/x?", "a@b.example", "http://x"}) {
         SCOPED_TRACE(pushed);

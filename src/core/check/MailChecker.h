@@ -20,11 +20,6 @@ class HttpGetter;
 class MailChecker
 {
 public:
-    // What stands in the error report for the password.
-    static constexpr const char* kPasswordMask = "********";
-    // The most of the answer's failing line that the error report quotes.
-    static constexpr int kMaxSrcText = 200;
-
     MailChecker(GlobalVar& state, SettingsStore& settings, CheckHost& host, EventLog& log,
                 NewMailSound& sound, HttpGetter& http);
 
@@ -42,19 +37,8 @@ public:
     // The status page's URL for an account, as first sent (https://), or as sent in plain.
     QString requestUrl(const QString& email, const QString& password, bool validating,
                        bool secure = true) const;
-    // The ten CRLF-ended lines logged for a failed check.
     // The tip with no new mail, in the person's language; also what the load step shows first.
     static QString noNewMessagesTip();
-    static QString errorReport(const LoadError& error, const QString& url, const QString& xml);
-    // The URL with everything after "&PWD=" masked.
-    static QString maskPassword(const QString& url);
-    // The text with the URL's password masked wherever it stands: as sent, decoded, escaped for
-    // markup, or percent-encoded as UTF-8; letter case aside.
-    static QString maskSecret(const QString& text, const QString& url);
-
-    // A host name or an address with an optional port, and nothing else: what a pushed server
-    // name must be before it is saved or used.
-    static bool isServerName(const QString& text);
 
 private:
     void logIfOn(const QString& entry);

@@ -225,10 +225,10 @@ CheckRun checkTwice(DevServer& server)
     EXPECT_TRUE(settings.Save(QStringLiteral("Remember me"), QStringLiteral("1")));
     server.control("/control/mail",
                    {{"email", kEmail}, {"count", "1"}, {"date", "1/2/2026 9:00:00 AM"}});
-    checker.CheckMail(QString(), QString(), false);
+    checker.CheckMail(CheckMode::Normal);
     server.control("/control/mail",
                    {{"email", kEmail}, {"count", "3"}, {"date", "1/2/2026 9:05:00 PM"}});
-    checker.CheckMail(QString(), QString(), false);
+    checker.CheckMail(CheckMode::Normal);
     return {host.tips, server.requests().mid(before), config.settingsBytes()};
 }
 

@@ -87,8 +87,8 @@ TEST_P(FaultTest, EndsInTimeWithAClearTipAndNoPassword)
 
     QElapsedTimer timer;
     timer.start();
-    for (const bool validating : {true, false})
-        checker.CheckMail(QString(), QString(), validating);
+    for (const CheckMode mode : {CheckMode::Validate, CheckMode::Normal})
+        checker.CheckMail(mode);
     const qint64 ms = timer.elapsed();
     std::printf("    %-14s %-8s %6lld ms  %s\n", fault.kind, fault.parameter, ms,
                 qPrintable(host.tips.value(0)));
@@ -113,7 +113,7 @@ TEST_P(FaultTest, EndsInTimeWithAClearTipAndNoPassword)
     // The program runs on: the next check against a mended server reads the answer.
     server.control(QStringLiteral("/control/fault"), {{QStringLiteral("kind"), "none"}});
     host.tips.clear();
-    checker.CheckMail(QString(), QString(), false);
+    checker.CheckMail(CheckMode::Normal);
     EXPECT_EQ(host.tips, QStringList{QStringLiteral("No new messages.")});
 }
 

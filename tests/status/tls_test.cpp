@@ -81,7 +81,7 @@ protected:
         state.sServerName = serverName;
         host.tips.clear();
         http.asked.clear();
-        checker.CheckMail(QString(), QString(), false);
+        checker.CheckMail(CheckMode::Normal);
         return host.tips.value(0);
     }
     void rememberSecure(const QString& hostName)

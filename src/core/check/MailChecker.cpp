@@ -65,24 +65,25 @@ QString MailChecker::noNewMessagesTip()
     return QCoreApplication::translate("MailChecker", "No new messages.");
 }
 
-QString MailChecker::requestUrl(const QString& email, const QString& password, bool validating,
+QString MailChecker::requestUrl(const QString& email, const QString& password, CheckMode mode,
                                 bool secure) const
 {
     const QString& address = email.isEmpty() ? m_state.sUserName : email;
     const QString& secret = password.isEmpty() ? m_state.sPassword : password;
     return (secure ? QStringLiteral("https://") : QStringLiteral("http://")) + m_state.sServerName +
            QLatin1String(kStatusPage) +
-           (validating ? QStringLiteral("VALIDATE=1&EMAIL=") : QStringLiteral("EMAIL=")) +
+           (mode == CheckMode::Validate ? QStringLiteral("VALIDATE=1&EMAIL=")
+                                        : QStringLiteral("EMAIL=")) +
            UrlEncode(address) + QLatin1String(ErrorReport::kPasswordKey) + UrlEncode(secret);
 }
 
-bool MailChecker::CheckMail(const QString& email, const QString& password, bool validating)
+bool MailChecker::CheckMail(const QString& email, const QString& password, CheckMode mode)
 {
     using Outcome = HttpGetter::Result::Outcome;
     const QString server = m_state.sServerName;
     // A host that once spoke TLS is never sent the password in plain, whatever happens now.
     const bool knownSecure = m_secureHosts.knows(server);
-    QString url = requestUrl(email, password, validating, true);
+    QString url = requestUrl(email, password, mode, true);
     QByteArray request = url.toUtf8();
     // Both hold the password: cleared once the check is done with them.
     const auto clearUrl = qScopeGuard([&url, &request] {
@@ -98,7 +99,7 @@ bool MailChecker::CheckMail(const QString& email, const QString& password, bool 
         if (answer.tlsAbsent && !knownSecure) {
             request.fill('\0');
             url.fill(QChar());
-            url = requestUrl(email, password, validating, false);
+            url = requestUrl(email, password, mode, false);
             request = url.toUtf8();
             answer = m_http.get(request);
         }
@@ -121,7 +122,7 @@ bool MailChecker::CheckMail(const QString& email, const QString& password, bool 
         reportFailure(document.parseError(), url, document.xml());
         return true;
     }
-    return takeOutcome(document.documentElement(), validating, answer.encrypted);
+    return takeOutcome(document.documentElement(), mode, answer.encrypted);
 }
 
 void MailChecker::reportFailure(const LoadError& error, const QString& url, const QString& xml)
@@ -139,7 +140,7 @@ void MailChecker::reportFailure(const LoadError& error, const QString& url, cons
         QCoreApplication::translate("MailChecker", "XML Error: %1").arg(error.reason));
 }
 
-bool MailChecker::takeOutcome(const QDomElement& root, bool validating, bool encrypted)
+bool MailChecker::takeOutcome(const QDomElement& root, CheckMode mode, bool encrypted)
 {
     if (!root.hasChildNodes()) {
         m_host.setTrayToolTip(noNewMessagesTip());
@@ -148,7 +149,7 @@ bool MailChecker::takeOutcome(const QDomElement& root, bool validating, bool enc
     }
     if (!adoptPushedSettings(root, encrypted))
         return true;
-    if (validating) {
+    if (mode == CheckMode::Validate) {
         // A verdict that is no flag word or number refuses the account.
         return TextReading::flag(GetNodeValue(root, 0, QStringLiteral("bValid"))).value_or(false);
     }
@@ -184,12 +185,12 @@ bool MailChecker::adoptPushedSettings(const QDomElement& root, bool encrypted)
         logIfOn(QStringLiteral("A server name sent without a secure connection names another "
                                "domain, which was ignored: ") +
                 ErrorReport::maskSecret(server.left(ErrorReport::kMaxSrcText),
-                                        requestUrl(QString(), QString(), false)));
+                                        requestUrl(QString(), QString(), CheckMode::Normal)));
     } else if (!server.isEmpty()) {
         logIfOn(QStringLiteral("The server named a server that is no host name, which was "
                                "ignored: ") +
                 ErrorReport::maskSecret(server.left(ErrorReport::kMaxSrcText),
-                                        requestUrl(QString(), QString(), false)));
+                                        requestUrl(QString(), QString(), CheckMode::Normal)));
     }
     const QString minCheckTime = GetNodeValue(root, 0, QStringLiteral("iMinCheckTime"));
     if (!minCheckTime.isEmpty()) {

@@ -14,6 +14,10 @@ class EventLog;
 class NewMailSound;
 class HttpGetter;
 
+// What a check asks: the account's mail (a timed check), or the server's verdict on the account
+// (the start-up check and the Options dialog's).
+enum class CheckMode { Normal, Validate };
+
 // The one check operation: asks the service's status page about one account, and acts on the
 // answer. Returns when the check is done; while the server is awaited the calling thread keeps
 // serving its events (see BusyWait), and the answer is acted on in that thread.
@@ -31,11 +35,13 @@ public:
     // except that a validating check returns the server's verdict on the account.
     // The server is asked over TLS first; in plain only when nothing there speaks TLS and it
     // never answered over TLS before.
-    bool CheckMail(const QString& email, const QString& password, bool validating);
+    bool CheckMail(const QString& email, const QString& password, CheckMode mode);
+    // The same for the stored account.
+    bool CheckMail(CheckMode mode) { return CheckMail(QString(), QString(), mode); }
     Connection lastConnection() const { return m_lastConnection; }
 
     // The status page's URL for an account, as first sent (https://), or as sent in plain.
-    QString requestUrl(const QString& email, const QString& password, bool validating,
+    QString requestUrl(const QString& email, const QString& password, CheckMode mode,
                        bool secure = true) const;
     // The tip with no new mail, in the person's language; also what the load step shows first.
     static QString noNewMessagesTip();
@@ -44,7 +50,7 @@ private:
     void logIfOn(const QString& entry);
     void savePushed(const SettingsKey& key, const QString& value);
     void reportFailure(const LoadError& error, const QString& url, const QString& xml);
-    bool takeOutcome(const QDomElement& root, bool validating, bool encrypted);
+    bool takeOutcome(const QDomElement& root, CheckMode mode, bool encrypted);
     // Saves and adopts the settings the server pushed; false when it ordered a shutdown. A
     // server name from a plain answer is taken only within the current one's domain.
     bool adoptPushedSettings(const QDomElement& root, bool encrypted);

@@ -64,9 +64,7 @@ Notifier::Notifier(Services services)
       m_scheduler(
           m_services.state.sUserName,
           [this] { return m_window ? m_window->intervalText() : QString(); },
-          [this] {
-              withStoredPassword([this] { m_checker.CheckMail(QString(), QString(), false); });
-          }),
+          [this] { withStoredPassword([this] { m_checker.CheckMail(CheckMode::Normal); }); }),
       m_inputHold([this](QWindow* window) { return passesDuringCheck(window); },
                   [this] { exitProgram(); })
 {
@@ -139,7 +137,7 @@ void Notifier::start()
             GlobalVar& loaded = m_services.state;
             const QString minimum = loaded.iMinCheckTime;
             const QString logErrors = loaded.bLogErrors;
-            m_checker.CheckMail(loaded.sUserName, loaded.sPassword, true);
+            m_checker.CheckMail(loaded.sUserName, loaded.sPassword, CheckMode::Validate);
             loaded.iMinCheckTime = minimum;
             loaded.bLogErrors = logErrors;
         });
@@ -148,7 +146,7 @@ void Notifier::start()
     state.sPassword = settings.GetProtected(SettingsKeys::Password); // in the file, or none
     // The start-up check runs with whatever account is stored, even none; its verdict is not
     // used. When it touches the tray it loads the windows first, so its state is what shows.
-    m_checker.CheckMail(state.sUserName, state.sPassword, true);
+    m_checker.CheckMail(state.sUserName, state.sPassword, CheckMode::Validate);
     ensureLoaded();
     showAtStart();
     protectClearPassword();

@@ -1,3 +1,4 @@
+#include "core/check/BusyWait.h"
 #include "core/check/CheckScheduler.h"
 
 #include <QCoreApplication>
@@ -12,7 +13,8 @@ struct Schedule {
     QString userName = QStringLiteral("jo@example.com");
     QString box = QStringLiteral("1");
     int checks = 0;
-    CheckScheduler scheduler{userName, [this] { return box; },
+    BusyWait wait;
+    CheckScheduler scheduler{wait, userName, [this] { return box; },
                              [this] {
                                  ++checks;
                              }};

@@ -1,3 +1,4 @@
+#include "core/check/BusyWait.h"
 #include "core/check/CheckHost.h"
 #include "core/check/MailChecker.h"
 #include "core/settings/GlobalVar.h"
@@ -218,7 +219,8 @@ CheckRun checkTwice(DevServer& server)
     RecordingEventLog log;
     CountingSound sound;
     CurlHttpGetter http;
-    MailChecker checker(state, settings, host, log, sound, http);
+    BusyWait wait;
+    MailChecker checker(state, settings, host, log, sound, http, wait);
 
     EXPECT_EQ(settings.SaveProtected(QStringLiteral("Password"), kPassword),
               SecretStore::Status::Ok);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/check/BusyWait.h"
 #include "core/check/CheckHost.h"
 #include "core/check/EventLog.h"
 #include "core/check/MailChecker.h"
@@ -135,7 +136,8 @@ protected:
     RecordingHost host;
     CountingSound sound;
     CurlHttpGetter http;
-    MailChecker checker{state, settings, host, log, sound, http};
+    BusyWait wait;
+    MailChecker checker{state, settings, host, log, sound, http, wait};
     QList<QPointer<OptionsDialog>> opened;
 };
 

@@ -263,7 +263,7 @@ TEST_F(OptionsApplyTest, WithoutAKeyringNoPartOfTheAccountIsStoredInTheClear)
     FakeSecretStore noKeyring;
     noKeyring.failWith = SecretStore::Status::Unavailable;
     SettingsStore store(noKeyring, config.settingsPath());
-    MailChecker checkerWithoutKeyring(state, store, host, log, sound, http);
+    MailChecker checkerWithoutKeyring(state, store, host, log, sound, http, wait);
     config.writeSettings("[Mail%20Notification]\nUsername=old@example.com\nPassword=old\n"
                          "Remember%20me=1\n");
 
@@ -300,7 +300,7 @@ TEST_F(OptionsApplyTest, WithoutAKeyringAnAccountRememberedInTheKeyringBeforeIsN
     store.Save("Username", "old@example.com");
     ASSERT_EQ(store.SaveProtected("Password", "old"), SecretStore::Status::Ok);
     keyringGone.failWith = SecretStore::Status::Unavailable;
-    MailChecker checkerWithoutKeyring(state, store, host, log, sound, http);
+    MailChecker checkerWithoutKeyring(state, store, host, log, sound, http, wait);
 
     QPointer<OptionsDialog> dialog = open(store, checkerWithoutKeyring, nullptr);
     retype(text(dialog, "Text3"), kAccount);
@@ -327,7 +327,7 @@ TEST_F(OptionsApplyTest, AKeyringThatCannotBeReadKeepsTheStoredPassword)
     state.sUserName = kAccount;
     state.sPassword = kPassword; // read at start-up, when the keyring still answered
     lockedKeyring.failReadsWith = SecretStore::Status::Denied;
-    MailChecker lockedChecker(state, store, host, log, sound, http);
+    MailChecker lockedChecker(state, store, host, log, sound, http, wait);
 
     QPointer<OptionsDialog> dialog = open(store, lockedChecker, nullptr);
     EXPECT_EQ(text(dialog, "Text4")->text(), "");
@@ -373,7 +373,7 @@ TEST_F(OptionsApplyTest, AFailedRemovalFromTheKeyringIsReported)
     ASSERT_EQ(store.SaveProtected("Password", kPassword), SecretStore::Status::Ok);
     store.Save("Remember me", "1");
     refusingKeyring.failRemovesWith = SecretStore::Status::Denied;
-    MailChecker storeChecker(state, store, host, log, sound, http);
+    MailChecker storeChecker(state, store, host, log, sound, http, wait);
 
     QPointer<OptionsDialog> dialog = open(store, storeChecker, nullptr);
     click(box(dialog, "Check2")); // clears "Remember me"

@@ -1,3 +1,4 @@
+#include "core/check/BusyWait.h"
 #include "core/check/CheckHost.h"
 #include "core/check/ErrorReport.h"
 #include "core/check/EventLog.h"
@@ -98,7 +99,8 @@ protected:
     RecordingEventLog log;
     CountingSound sound;
     CurlHttpGetter http;
-    MailChecker checker{state, settings, host, log, sound, http};
+    BusyWait wait;
+    MailChecker checker{state, settings, host, log, sound, http, wait};
 };
 
 TEST_F(CheckTest, RequestsTheStatusPageInBothModes)
@@ -196,7 +198,7 @@ TEST_F(CheckTest, EveryFailureSetsTheFailedIconFirst)
         SCOPED_TRACE(c.kind);
         fault(QLatin1String(c.kind));
         CurlHttpGetter impatientHttp(impatient());
-        MailChecker impatientChecker(state, settings, host, log, sound, impatientHttp);
+        MailChecker impatientChecker(state, settings, host, log, sound, impatientHttp, wait);
         MailChecker& check = QLatin1String(c.kind) == "delay" ? impatientChecker : checker;
         for (const CheckMode mode : {CheckMode::Normal, CheckMode::Validate})
             EXPECT_TRUE(check.CheckMail(mode));

@@ -1,3 +1,4 @@
+#include "core/check/BusyWait.h"
 #include "core/check/CheckHost.h"
 #include "core/check/MailChecker.h"
 #include "core/settings/GlobalVar.h"
@@ -72,7 +73,8 @@ protected:
     RecordingEventLog log;
     CountingSound sound;
     CurlHttpGetter http{shortLimits()};
-    MailChecker checker{state, settings, host, log, sound, http};
+    BusyWait wait;
+    MailChecker checker{state, settings, host, log, sound, http, wait};
 };
 
 TEST_P(FaultTest, EndsInTimeWithAClearTipAndNoPassword)

@@ -1,3 +1,4 @@
+#include "core/check/BusyWait.h"
 #include "core/check/CheckHost.h"
 #include "core/check/MailChecker.h"
 #include "core/check/SecureHosts.h"
@@ -101,7 +102,8 @@ protected:
     RecordingEventLog log;
     CountingSound sound;
     SchemeRecorder http;
-    MailChecker checker{state, settings, host, log, sound, http};
+    BusyWait wait;
+    MailChecker checker{state, settings, host, log, sound, http, wait};
 };
 
 TEST_F(TlsTest, AVerifiedServerIsAskedOverTlsAndRemembered)

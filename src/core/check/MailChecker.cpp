@@ -54,9 +54,9 @@ LoadError transferFailure(const HttpGetter::Result& result)
 } // namespace
 
 MailChecker::MailChecker(GlobalVar& state, SettingsStore& settings, CheckHost& host, EventLog& log,
-                         NewMailSound& sound, HttpGetter& http)
+                         NewMailSound& sound, HttpGetter& http, BusyWait& wait)
     : m_state(state), m_settings(settings), m_host(host), m_log(log), m_sound(sound), m_http(http),
-      m_secureHosts(settings)
+      m_wait(wait), m_secureHosts(settings)
 {
 }
 
@@ -94,7 +94,7 @@ bool MailChecker::CheckMail(const QString& email, const QString& password, Check
     // answer means is acted on here, after the wait.
     HttpGetter::Result answer;
     StatusDocument document;
-    BusyWait::run([&] {
+    m_wait.run([&] {
         answer = m_http.get(request);
         if (answer.tlsAbsent && !knownSecure) {
             request.fill('\0');

@@ -9,6 +9,7 @@ struct GlobalVar;
 struct LoadError;
 struct SettingsKey;
 class SettingsStore;
+class BusyWait;
 class CheckHost;
 class EventLog;
 class NewMailSound;
@@ -21,11 +22,13 @@ enum class CheckMode { Normal, Validate };
 // The one check operation: asks the service's status page about one account, and acts on the
 // answer. Returns when the check is done; while the server is awaited the calling thread keeps
 // serving its events (see BusyWait), and the answer is acted on in that thread.
-class MailChecker
+class MailChecker final
 {
+    Q_DISABLE_COPY_MOVE(MailChecker)
+
 public:
     MailChecker(GlobalVar& state, SettingsStore& settings, CheckHost& host, EventLog& log,
-                NewMailSound& sound, HttpGetter& http);
+                NewMailSound& sound, HttpGetter& http, BusyWait& wait);
 
     // How the last check's answer came: over a verified secure connection, in plain because the
     // server offers no TLS, or not at all.
@@ -62,6 +65,7 @@ private:
     EventLog& m_log;
     NewMailSound& m_sound;
     HttpGetter& m_http;
+    BusyWait& m_wait;
     SecureHosts m_secureHosts;
     Connection m_lastConnection = Connection::None;
 };

@@ -1,6 +1,5 @@
 #include "windows/shell/Notifier.h"
 
-#include "core/check/BusyWait.h"
 #include "core/check/EventLog.h"
 #include "core/settings/GlobalVar.h"
 #include "core/settings/SettingsStore.h"
@@ -47,28 +46,30 @@ QString keyringTip(SecretStore::Status status)
 
 Notifier::Notifier(Services services)
     : m_services(std::move(services)),
-      m_tray(
-          m_services.tray, m_services.state.sMailMessage,
-          // During a check the tray's choices wait until its outcome is shown, in order,
-          // each once; Exit never waits.
-          TrayPresenter::Actions{
-              [this] { ensureLoaded(); },
-              [this] { BusyWait::afterWait([this] { openInbox(); }, QStringLiteral("inbox")); },
-              [this] { BusyWait::afterWait([this] { openOptions(); }, QStringLiteral("options")); },
-              [this] { restoreWindow(); }, [this] { exitProgram(); },
-              [this](const QString& notice) {
-                  m_services.log.write(notice);
-              }}),
+      m_tray(m_services.tray, m_services.state.sMailMessage,
+             // During a check the tray's choices wait until its outcome is shown, in order,
+             // each once; Exit never waits.
+             TrayPresenter::Actions{
+                 [this] { ensureLoaded(); },
+                 [this] { m_busyWait.afterWait([this] { openInbox(); }, QStringLiteral("inbox")); },
+                 [this] {
+                     m_busyWait.afterWait([this] { openOptions(); }, QStringLiteral("options"));
+                 },
+                 [this] { restoreWindow(); }, [this] { exitProgram(); },
+                 [this](const QString& notice) {
+                     m_services.log.write(notice);
+                 }}),
       m_checker(m_services.state, m_services.settings, m_tray, m_services.log, m_services.sound,
-                m_services.http),
+                m_services.http, m_busyWait),
       m_scheduler(
-          m_services.state.sUserName,
+          m_busyWait, m_services.state.sUserName,
           [this] { return m_window ? m_window->intervalText() : QString(); },
           [this] { withStoredPassword([this] { m_checker.CheckMail(CheckMode::Normal); }); }),
-      m_inputHold([this](QWindow* window) { return passesDuringCheck(window); },
-                  [this] { exitProgram(); })
+      m_inputHold(
+          m_busyWait, [this](QWindow* window) { return passesDuringCheck(window); },
+          [this] { exitProgram(); })
 {
-    BusyWait::setObserver([this](bool busy) { m_inputHold.setHolding(busy); });
+    m_busyWait.setObserver([this](bool busy) { m_inputHold.setHolding(busy); });
     m_keyringPatience.setSingleShot(true);
     m_keyringPatience.setInterval(std::chrono::seconds(60));
     QObject::connect(&m_keyringPatience, &QTimer::timeout, &m_keyringAnswers, [this] {
@@ -94,13 +95,11 @@ void Notifier::connectDesktop()
         }});
     // A click on the notice opens the inbox as the tray menu's "My Ostrel Inbox" does.
     m_services.notifications->setClickHandler(
-        [this] { BusyWait::afterWait([this] { openInbox(); }); });
+        [this] { m_busyWait.afterWait([this] { openInbox(); }); });
 }
 
 Notifier::~Notifier()
 {
-    BusyWait::setObserver({});
-    BusyWait::dropDeferred();
     if (m_options)
         QObject::disconnect(m_options, &QObject::destroyed, nullptr, nullptr);
     delete m_options;
@@ -276,7 +275,7 @@ void Notifier::restoreWindow()
 {
     // A double click or a second start during a check (the start-up check too) raises the
     // window once the check is done, after the load step.
-    BusyWait::afterWait(
+    m_busyWait.afterWait(
         [this] {
             ensureLoaded();
             m_window->restore();

@@ -50,15 +50,19 @@ Notifier::Notifier(Services services)
              // During a check the tray's choices wait until its outcome is shown, in order,
              // each once; Exit never waits.
              TrayPresenter::Actions{
-                 [this] { ensureLoaded(); },
-                 [this] { m_busyWait.afterWait([this] { openInbox(); }, QStringLiteral("inbox")); },
-                 [this] {
-                     m_busyWait.afterWait([this] { openOptions(); }, QStringLiteral("options"));
-                 },
-                 [this] { restoreWindow(); }, [this] { exitProgram(); },
-                 [this](const QString& notice) {
-                     m_services.log.write(notice);
-                 }}),
+                 .load = [this] { ensureLoaded(); },
+                 .openInbox =
+                     [this] {
+                         m_busyWait.afterWait([this] { openInbox(); }, QStringLiteral("inbox"));
+                     },
+                 .openOptions =
+                     [this] {
+                         m_busyWait.afterWait([this] { openOptions(); }, QStringLiteral("options"));
+                     },
+                 .restoreWindow = [this] { restoreWindow(); },
+                 .exit = [this] { exitProgram(); },
+                 .log = [this](const QString& notice) { m_services.log.write(notice); },
+             }),
       m_checker(m_services.state, m_services.settings, m_tray, m_services.log, m_services.sound,
                 m_services.http, m_busyWait),
       m_scheduler(
@@ -88,11 +92,10 @@ void Notifier::connectDesktop()
                                            *m_services.notifications, *m_services.doNotDisturb);
     DesktopAnnouncer* announcer = m_announcer.get();
     m_tray.setDesktopSide(TrayPresenter::DesktopSide{
-        [announcer](TrayPicture picture) { announcer->pictureSet(picture); },
-        [announcer] { return announcer->quiet(); },
-        [this, announcer] {
-            announcer->noTrayHost(m_window.get());
-        }});
+        .pictureSet = [announcer](TrayPicture picture) { announcer->pictureSet(picture); },
+        .quiet = [announcer] { return announcer->quiet(); },
+        .noHost = [this, announcer] { announcer->noTrayHost(m_window.get()); },
+    });
     // A click on the notice opens the inbox as the tray menu's "My Ostrel Inbox" does.
     m_services.notifications->setClickHandler(
         [this] { m_busyWait.afterWait([this] { openInbox(); }); });
@@ -220,12 +223,13 @@ void Notifier::ensureLoaded()
     if (m_loaded || m_loading)
         return;
     m_loading = true;
-    m_window = std::make_unique<MainWindow>(
-        m_services.state.iMinCheckTime, m_services.settings, m_scheduler,
-        MainWindow::Actions{[this] { openInbox(); }, [this] { openOptions(); },
-                            [this] {
-                                exitProgram();
-                            }});
+    m_window = std::make_unique<MainWindow>(m_services.state.iMinCheckTime, m_services.settings,
+                                            m_scheduler,
+                                            MainWindow::Actions{
+                                                .openInbox = [this] { openInbox(); },
+                                                .openOptions = [this] { openOptions(); },
+                                                .exit = [this] { exitProgram(); },
+                                            });
     m_inbox = std::make_unique<InboxLauncher>(m_services.state, m_services.browser, m_window.get(),
                                               &m_services.settings);
     m_tray.create(m_window->client());

@@ -1,5 +1,4 @@
 #include "core/check/BusyWait.h"
-#include "core/check/CheckHost.h"
 #include "core/check/MailChecker.h"
 #include "core/settings/GlobalVar.h"
 #include "core/settings/SettingsStore.h"
@@ -185,17 +184,6 @@ namespace
 const QString kEmail = QStringLiteral("jo.doe@ex.test");
 const QString kPassword = QStringLiteral("p w&é");
 
-// The main window's side of a check: only its tray tips matter here.
-class TipHost : public CheckHost
-{
-public:
-    void setTrayIcon(TrayPicture) override {}
-    void setTrayToolTip(const QString& text) override { tips << text; }
-    void shutDownNow() override {}
-    void showNewMailPopup() override {}
-    QStringList tips;
-};
-
 // One check of one mail and one of three more, with settings the server pushes, through the
 // real MailChecker against the emulator, and the password remembered: the tips it set, the
 // requests the server received and the settings file it left.
@@ -215,7 +203,7 @@ CheckRun checkTwice(DevServer& server)
     state.sServerName = server.host();
     state.sUserName = kEmail;
     state.sPassword = kPassword;
-    TipHost host;
+    RecordingHost host;
     RecordingEventLog log;
     CountingSound sound;
     CurlHttpGetter http;

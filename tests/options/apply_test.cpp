@@ -187,7 +187,7 @@ TEST_F(OptionsApplyTest, ARefusedAccountIsReportedAndLoggedOnlyWhenLoggingIsOn)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bLogErrors);
         state.bLogErrors = QString::fromLatin1(c.bLogErrors);
-        log.entries.clear();
+        log.clear();
         answerer.seen.clear();
         QPointer<OptionsDialog> dialog = openAndType(kAccount, "wrong", true);
 
@@ -198,8 +198,8 @@ TEST_F(OptionsApplyTest, ARefusedAccountIsReportedAndLoggedOnlyWhenLoggingIsOn)
         EXPECT_EQ(answerer.seen[0].icon, QMessageBox::Information);
         if (c.logged) {
             ASSERT_EQ(log.entries.size(), 1);
-            EXPECT_EQ(log.entries[0].text, kRefused);
-            EXPECT_FALSE(log.entries[0].whileBoxOpen) << "written once the box is closed";
+            EXPECT_EQ(log.entries[0], kRefused);
+            EXPECT_FALSE(log.whileBoxOpen.contains(kRefused)) << "written once the box is closed";
         } else {
             EXPECT_TRUE(log.entries.isEmpty());
         }

@@ -1,9 +1,6 @@
 #include "core/check/BusyWait.h"
-#include "core/check/CheckHost.h"
 #include "core/check/ErrorReport.h"
-#include "core/check/EventLog.h"
 #include "core/check/MailChecker.h"
-#include "core/check/NewMailSound.h"
 #include "core/check/ServerName.h"
 #include "core/settings/GlobalVar.h"
 #include "core/settings/SettingsStore.h"
@@ -22,22 +19,6 @@
 
 namespace
 {
-
-// The main window's side of a check, written down in the order it happens.
-class RecordingHost : public CheckHost
-{
-public:
-    void setTrayIcon(TrayPicture picture) override
-    {
-        static const char* names[] = {"NewMail", "NoNewMail", "CheckFailed"};
-        calls << QStringLiteral("icon:") + QLatin1String(names[int(picture)]);
-    }
-    void setTrayToolTip(const QString& text) override { calls << QStringLiteral("tip:") + text; }
-    void shutDownNow() override { calls << QStringLiteral("shutdown"); }
-    void showNewMailPopup() override { calls << QStringLiteral("popup"); }
-    QStringList take() { return std::exchange(calls, {}); }
-    QStringList calls;
-};
 
 const QString kEmail = QStringLiteral("jo.doe@ex.test");
 const QString kPassword = QStringLiteral("p w&é");

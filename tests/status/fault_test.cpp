@@ -1,5 +1,4 @@
 #include "core/check/BusyWait.h"
-#include "core/check/CheckHost.h"
 #include "core/check/MailChecker.h"
 #include "core/settings/GlobalVar.h"
 #include "core/settings/SettingsStore.h"
@@ -18,18 +17,6 @@
 
 namespace
 {
-
-class TipHost : public CheckHost
-{
-public:
-    void setTrayIcon(TrayPicture picture) override { icons << picture; }
-    void setTrayToolTip(const QString& text) override { tips << text; }
-    void shutDownNow() override { ++shutdowns; }
-    void showNewMailPopup() override {}
-    QList<TrayPicture> icons;
-    QStringList tips;
-    int shutdowns = 0;
-};
 
 const QString kEmail = QStringLiteral("jo@ex.test");
 const QString kPassword = QStringLiteral("Zq7-secret pw");
@@ -69,7 +56,7 @@ protected:
     FakeSecretStore secrets;
     SettingsStore settings{secrets, config.settingsPath()};
     GlobalVar state;
-    TipHost host;
+    RecordingHost host;
     RecordingEventLog log;
     CountingSound sound;
     CurlHttpGetter http{shortLimits()};

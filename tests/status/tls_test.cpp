@@ -1,5 +1,4 @@
 #include "core/check/BusyWait.h"
-#include "core/check/CheckHost.h"
 #include "core/check/MailChecker.h"
 #include "core/check/SecureHosts.h"
 #include "core/inbox/InboxAddress.h"
@@ -30,17 +29,6 @@ using Connection = MailChecker::Connection;
 const QString kEmail = QStringLiteral("jo@ex.test");
 const QString kPassword = QStringLiteral("Zq7-secret");
 const QString kSecureFailed = QStringLiteral("XML Error: The server's secure connection failed: ");
-
-class TipHost : public CheckHost
-{
-public:
-    void setTrayIcon(TrayPicture picture) override { icons << picture; }
-    void setTrayToolTip(const QString& text) override { tips << text; }
-    void shutDownNow() override {}
-    void showNewMailPopup() override {}
-    QList<TrayPicture> icons;
-    QStringList tips;
-};
 
 // The real getter, noting the scheme and host of each address it is given.
 class SchemeRecorder : public HttpGetter
@@ -98,7 +86,7 @@ protected:
     FakeSecretStore secrets;
     SettingsStore settings{secrets, config.settingsPath()};
     GlobalVar state;
-    TipHost host;
+    RecordingHost host;
     RecordingEventLog log;
     CountingSound sound;
     SchemeRecorder http;

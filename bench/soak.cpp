@@ -161,7 +161,7 @@ int main(int argc, char** argv)
     QApplication::processEvents();
 
     auto check = [&](const QString& password = QString()) {
-        notifier.checker().CheckMail(QString(), password, false);
+        notifier.checker().CheckMail(QString(), password, CheckMode::Normal);
         QApplication::processEvents();
     };
     const QDateTime base(QDate(2026, 1, 1), QTime(8, 0));
@@ -193,7 +193,7 @@ int main(int argc, char** argv)
     if (againstCurl) {
         // 10 checks, then one curl, repeated.
         control.Post("/control/mail", httplib::Params{{"email", email}, {"count", "0"}});
-        const QString url = notifier.checker().requestUrl(QString(), QString(), false);
+        const QString url = notifier.checker().requestUrl(QString(), QString(), CheckMode::Normal);
         std::vector<double> checkMs, curlMs;
         QElapsedTimer timer;
         for (int round = 0; round < 40; ++round) {
@@ -207,7 +207,7 @@ int main(int argc, char** argv)
             const QString sent =
                 notifier.checker().lastConnection() == MailChecker::Connection::Encrypted
                     ? url
-                    : notifier.checker().requestUrl(QString(), QString(), false, false);
+                    : notifier.checker().requestUrl(QString(), QString(), CheckMode::Normal, false);
             curl.start(QStringLiteral("curl"),
                        {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
                         QStringLiteral("-w"), QStringLiteral("%{time_total}"), sent});

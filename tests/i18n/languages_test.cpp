@@ -1,4 +1,4 @@
-#include "core/check/CheckHost.h"
+#include "core/check/BusyWait.h"
 #include "core/check/MailChecker.h"
 #include "core/settings/GlobalVar.h"
 #include "core/settings/SettingsStore.h"
@@ -184,17 +184,6 @@ namespace
 const QString kEmail = QStringLiteral("jo.doe@ex.test");
 const QString kPassword = QStringLiteral("p w&é");
 
-// The main window's side of a check: only its tray tips matter here.
-class TipHost : public CheckHost
-{
-public:
-    void setTrayIcon(TrayPicture) override {}
-    void setTrayToolTip(const QString& text) override { tips << text; }
-    void shutDownNow() override {}
-    void showNewMailPopup() override {}
-    QStringList tips;
-};
-
 // One check of one mail and one of three more, with settings the server pushes, through the
 // real MailChecker against the emulator, and the password remembered: the tips it set, the
 // requests the server received and the settings file it left.
@@ -214,21 +203,22 @@ CheckRun checkTwice(DevServer& server)
     state.sServerName = server.host();
     state.sUserName = kEmail;
     state.sPassword = kPassword;
-    TipHost host;
+    RecordingHost host;
     RecordingEventLog log;
     CountingSound sound;
     CurlHttpGetter http;
-    MailChecker checker(state, settings, host, log, sound, http);
+    BusyWait wait;
+    MailChecker checker(state, settings, host, log, sound, http, wait);
 
     EXPECT_EQ(settings.SaveProtected(QStringLiteral("Password"), kPassword),
               SecretStore::Status::Ok);
     EXPECT_TRUE(settings.Save(QStringLiteral("Remember me"), QStringLiteral("1")));
     server.control("/control/mail",
                    {{"email", kEmail}, {"count", "1"}, {"date", "1/2/2026 9:00:00 AM"}});
-    checker.CheckMail(QString(), QString(), false);
+    checker.CheckMail(CheckMode::Normal);
     server.control("/control/mail",
                    {{"email", kEmail}, {"count", "3"}, {"date", "1/2/2026 9:05:00 PM"}});
-    checker.CheckMail(QString(), QString(), false);
+    checker.CheckMail(CheckMode::Normal);
     return {host.tips, server.requests().mid(before), config.settingsBytes()};
 }
 

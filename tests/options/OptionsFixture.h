@@ -1,9 +1,7 @@
 #pragma once
 
-#include "core/check/CheckHost.h"
-#include "core/check/EventLog.h"
+#include "core/check/BusyWait.h"
 #include "core/check/MailChecker.h"
-#include "core/check/NewMailSound.h"
 #include "core/settings/GlobalVar.h"
 #include "core/settings/SettingsStore.h"
 #include "core/status/CurlHttpGetter.h"
@@ -23,35 +21,6 @@
 
 namespace options_test
 {
-
-// Keeps every entry, and whether a modal box was still open when it came.
-class RecordingEventLog : public EventLog
-{
-public:
-    struct Entry {
-        QString text;
-        bool whileBoxOpen;
-    };
-    void write(const QString& entry) override
-    {
-        entries.append({entry, QApplication::activeModalWidget() != nullptr});
-    }
-    QList<Entry> entries;
-};
-
-class RecordingHost : public CheckHost
-{
-public:
-    void setTrayIcon(TrayPicture picture) override { icons.append(picture); }
-    void setTrayToolTip(const QString& text) override { tips.append(text); }
-    void shutDownNow() override { ++shutdowns; }
-    void showNewMailPopup() override { ++popups; }
-
-    QList<TrayPicture> icons;
-    QStringList tips;
-    int shutdowns = 0;
-    int popups = 0;
-};
 
 // The dialog over a private settings file and the test desktop's real keyring.
 class OptionsFixture : public ::testing::Test
@@ -135,7 +104,8 @@ protected:
     RecordingHost host;
     CountingSound sound;
     CurlHttpGetter http;
-    MailChecker checker{state, settings, host, log, sound, http};
+    BusyWait wait;
+    MailChecker checker{state, settings, host, log, sound, http, wait};
     QList<QPointer<OptionsDialog>> opened;
 };
 

@@ -187,7 +187,7 @@ TEST_F(OptionsApplyTest, ARefusedAccountIsReportedAndLoggedOnlyWhenLoggingIsOn)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bLogErrors);
         state.bLogErrors = QString::fromLatin1(c.bLogErrors);
-        log.entries.clear();
+        log.clear();
         answerer.seen.clear();
         QPointer<OptionsDialog> dialog = openAndType(kAccount, "wrong", true);
 
@@ -198,8 +198,8 @@ TEST_F(OptionsApplyTest, ARefusedAccountIsReportedAndLoggedOnlyWhenLoggingIsOn)
         EXPECT_EQ(answerer.seen[0].icon, QMessageBox::Information);
         if (c.logged) {
             ASSERT_EQ(log.entries.size(), 1);
-            EXPECT_EQ(log.entries[0].text, kRefused);
-            EXPECT_FALSE(log.entries[0].whileBoxOpen) << "written once the box is closed";
+            EXPECT_EQ(log.entries[0], kRefused);
+            EXPECT_FALSE(log.whileBoxOpen.contains(kRefused)) << "written once the box is closed";
         } else {
             EXPECT_TRUE(log.entries.isEmpty());
         }
@@ -263,7 +263,7 @@ TEST_F(OptionsApplyTest, WithoutAKeyringNoPartOfTheAccountIsStoredInTheClear)
     FakeSecretStore noKeyring;
     noKeyring.failWith = SecretStore::Status::Unavailable;
     SettingsStore store(noKeyring, config.settingsPath());
-    MailChecker checkerWithoutKeyring(state, store, host, log, sound, http);
+    MailChecker checkerWithoutKeyring(state, store, host, log, sound, http, wait);
     config.writeSettings("[Mail%20Notification]\nUsername=old@example.com\nPassword=old\n"
                          "Remember%20me=1\n");
 
@@ -300,7 +300,7 @@ TEST_F(OptionsApplyTest, WithoutAKeyringAnAccountRememberedInTheKeyringBeforeIsN
     store.Save("Username", "old@example.com");
     ASSERT_EQ(store.SaveProtected("Password", "old"), SecretStore::Status::Ok);
     keyringGone.failWith = SecretStore::Status::Unavailable;
-    MailChecker checkerWithoutKeyring(state, store, host, log, sound, http);
+    MailChecker checkerWithoutKeyring(state, store, host, log, sound, http, wait);
 
     QPointer<OptionsDialog> dialog = open(store, checkerWithoutKeyring, nullptr);
     retype(text(dialog, "Text3"), kAccount);
@@ -327,7 +327,7 @@ TEST_F(OptionsApplyTest, AKeyringThatCannotBeReadKeepsTheStoredPassword)
     state.sUserName = kAccount;
     state.sPassword = kPassword; // read at start-up, when the keyring still answered
     lockedKeyring.failReadsWith = SecretStore::Status::Denied;
-    MailChecker lockedChecker(state, store, host, log, sound, http);
+    MailChecker lockedChecker(state, store, host, log, sound, http, wait);
 
     QPointer<OptionsDialog> dialog = open(store, lockedChecker, nullptr);
     EXPECT_EQ(text(dialog, "Text4")->text(), "");
@@ -373,7 +373,7 @@ TEST_F(OptionsApplyTest, AFailedRemovalFromTheKeyringIsReported)
     ASSERT_EQ(store.SaveProtected("Password", kPassword), SecretStore::Status::Ok);
     store.Save("Remember me", "1");
     refusingKeyring.failRemovesWith = SecretStore::Status::Denied;
-    MailChecker storeChecker(state, store, host, log, sound, http);
+    MailChecker storeChecker(state, store, host, log, sound, http, wait);
 
     QPointer<OptionsDialog> dialog = open(store, storeChecker, nullptr);
     click(box(dialog, "Check2")); // clears "Remember me"

@@ -1,7 +1,7 @@
-#include "core/check/CheckHost.h"
-#include "core/check/EventLog.h"
+#include "core/check/BusyWait.h"
+#include "core/check/ErrorReport.h"
 #include "core/check/MailChecker.h"
-#include "core/check/NewMailSound.h"
+#include "core/check/ServerName.h"
 #include "core/settings/GlobalVar.h"
 #include "core/settings/SettingsStore.h"
 #include "core/status/CurlHttpGetter.h"
@@ -19,22 +19,6 @@
 
 namespace
 {
-
-// The main window's side of a check, written down in the order it happens.
-class RecordingHost : public CheckHost
-{
-public:
-    void setTrayIcon(TrayPicture picture) override
-    {
-        static const char* names[] = {"NewMail", "NoNewMail", "CheckFailed"};
-        calls << QStringLiteral("icon:") + QLatin1String(names[int(picture)]);
-    }
-    void setTrayToolTip(const QString& text) override { calls << QStringLiteral("tip:") + text; }
-    void shutDownNow() override { calls << QStringLiteral("shutdown"); }
-    void showNewMailPopup() override { calls << QStringLiteral("popup"); }
-    QStringList take() { return std::exchange(calls, {}); }
-    QStringList calls;
-};
 
 const QString kEmail = QStringLiteral("jo.doe@ex.test");
 const QString kPassword = QStringLiteral("p w&é");
@@ -96,29 +80,31 @@ protected:
     RecordingEventLog log;
     CountingSound sound;
     CurlHttpGetter http;
-    MailChecker checker{state, settings, host, log, sound, http};
+    BusyWait wait;
+    MailChecker checker{state, settings, host, log, sound, http, wait};
 };
 
 TEST_F(CheckTest, RequestsTheStatusPageInBothModes)
 {
-    checker.CheckMail(QString(), QString(), false);
+    checker.CheckMail(CheckMode::Normal);
     EXPECT_EQ(lastRequest(), kStatusPath + "EMAIL=" + kEncodedEmail + "&PWD=" + kEncodedPassword);
 
-    checker.CheckMail(QString(), QString(), true);
+    checker.CheckMail(CheckMode::Validate);
     EXPECT_EQ(lastRequest(),
               kStatusPath + "VALIDATE=1&EMAIL=" + kEncodedEmail + "&PWD=" + kEncodedPassword);
 
     // Each empty value stands for the stored one on its own.
-    checker.CheckMail(QStringLiteral("new-one@ex.test"), QString(), true);
+    checker.CheckMail(QStringLiteral("new-one@ex.test"), QString(), CheckMode::Validate);
     EXPECT_EQ(lastRequest(),
               kStatusPath + "VALIDATE=1&EMAIL=new%2Done%40ex%2Etest&PWD=" + kEncodedPassword);
-    checker.CheckMail(QString(), QStringLiteral("~typed~"), false);
+    checker.CheckMail(QString(), QStringLiteral("~typed~"), CheckMode::Normal);
     EXPECT_EQ(lastRequest(), kStatusPath + "EMAIL=" + kEncodedEmail + "&PWD=%7Etyped%7E");
 
     // Asked over TLS first; the emulator's plain port speaks none, so then in plain.
     const QString query = kStatusPath + "EMAIL=" + kEncodedEmail + "&PWD=" + kEncodedPassword;
-    EXPECT_EQ(checker.requestUrl(QString(), QString(), false), "https://" + server.host() + query);
-    EXPECT_EQ(checker.requestUrl(QString(), QString(), false, false),
+    EXPECT_EQ(checker.requestUrl(QString(), QString(), CheckMode::Normal),
+              "https://" + server.host() + query);
+    EXPECT_EQ(checker.requestUrl(QString(), QString(), CheckMode::Normal, false),
               "http://" + server.host() + query);
     EXPECT_EQ(checker.lastConnection(), MailChecker::Connection::Plain);
 }
@@ -128,7 +114,7 @@ TEST_F(CheckTest, GoesThroughTheProxyOfTheEnvironment)
     const QByteArray saved = qgetenv("http_proxy");
     qputenv("http_proxy", "http://" + server.host().toLatin1());
     state.sServerName = QStringLiteral("mail.ostrel.test");
-    const bool valid = checker.CheckMail(QString(), QString(), true);
+    const bool valid = checker.CheckMail(CheckMode::Validate);
     if (saved.isNull())
         qunsetenv("http_proxy");
     else
@@ -141,9 +127,10 @@ TEST_F(CheckTest, GoesThroughTheProxyOfTheEnvironment)
 
 TEST_F(CheckTest, ValidatesTheAccountWithTheServer)
 {
-    EXPECT_TRUE(checker.CheckMail(QString(), QString(), true));
-    EXPECT_FALSE(checker.CheckMail(QString(), QStringLiteral("wrong"), true));
-    EXPECT_FALSE(checker.CheckMail(QStringLiteral("nobody@ex.test"), QString(), true));
+    EXPECT_TRUE(checker.CheckMail(CheckMode::Validate));
+    EXPECT_FALSE(checker.CheckMail(QString(), QStringLiteral("wrong"), CheckMode::Validate));
+    EXPECT_FALSE(
+        checker.CheckMail(QStringLiteral("nobody@ex.test"), QString(), CheckMode::Validate));
     // Validation leaves the tray alone.
     EXPECT_TRUE(host.calls.isEmpty()) << host.calls.join(", ").toStdString();
 }
@@ -162,13 +149,13 @@ TEST_F(CheckTest, ValidatingResultComesFromBValid)
     };
     for (const auto& c : cases) {
         answer(QStringLiteral("<m><a>%1</a></m>").arg(QLatin1String(c.record)));
-        EXPECT_EQ(checker.CheckMail(QString(), QString(), true), c.expected) << c.record;
+        EXPECT_EQ(checker.CheckMail(CheckMode::Validate), c.expected) << c.record;
     }
     EXPECT_TRUE(host.calls.isEmpty());
 
     // No records at all: nothing to refuse with, and the tray says so.
     answer(QStringLiteral("<m/>"));
-    EXPECT_TRUE(checker.CheckMail(QString(), QString(), true));
+    EXPECT_TRUE(checker.CheckMail(CheckMode::Validate));
     EXPECT_EQ(host.take(), QStringList({"tip:No new messages.", "icon:NoNewMail"}));
 }
 
@@ -192,10 +179,10 @@ TEST_F(CheckTest, EveryFailureSetsTheFailedIconFirst)
         SCOPED_TRACE(c.kind);
         fault(QLatin1String(c.kind));
         CurlHttpGetter impatientHttp(impatient());
-        MailChecker impatientChecker(state, settings, host, log, sound, impatientHttp);
+        MailChecker impatientChecker(state, settings, host, log, sound, impatientHttp, wait);
         MailChecker& check = QLatin1String(c.kind) == "delay" ? impatientChecker : checker;
-        for (bool validating : {false, true})
-            EXPECT_TRUE(check.CheckMail(QString(), QString(), validating));
+        for (const CheckMode mode : {CheckMode::Normal, CheckMode::Validate})
+            EXPECT_TRUE(check.CheckMail(mode));
 
         ASSERT_EQ(log.entries.size(), 2);
         const QString entry = log.entries.takeFirst();
@@ -219,12 +206,12 @@ TEST_F(CheckTest, EveryFailureSetsTheFailedIconFirst)
 TEST_F(CheckTest, FollowsAFewRedirects)
 {
     server.control(QStringLiteral("/control/fault"), {{"kind", "redirect"}, {"hops", "3"}});
-    EXPECT_FALSE(checker.CheckMail(QString(), QStringLiteral("wrong"), true));
+    EXPECT_FALSE(checker.CheckMail(QString(), QStringLiteral("wrong"), CheckMode::Validate));
     EXPECT_EQ(server.requests().size(), 4);
     EXPECT_TRUE(host.calls.isEmpty());
 
     server.control(QStringLiteral("/control/fault"), {{"kind", "redirect"}, {"hops", "4"}});
-    EXPECT_TRUE(checker.CheckMail(QString(), QStringLiteral("wrong"), true));
+    EXPECT_TRUE(checker.CheckMail(QString(), QStringLiteral("wrong"), CheckMode::Validate));
     EXPECT_EQ(host.take(), QStringList({"icon:CheckFailed",
                                         "tip:XML Error: The server redirected too many times"}));
     ASSERT_EQ(log.entries.size(), 1);
@@ -259,7 +246,7 @@ TEST_F(CheckTest, BrokenAnswersAreNamedForWhatTheyAre)
         SCOPED_TRACE(c.name);
         RawAnswerServer raw(c.answer);
         state.sServerName = raw.host();
-        EXPECT_TRUE(checker.CheckMail(QString(), QString(), false));
+        EXPECT_TRUE(checker.CheckMail(CheckMode::Normal));
         EXPECT_EQ(host.take(),
                   QStringList({"icon:CheckFailed", QStringLiteral("tip:XML Error: ") + c.reason}));
         ASSERT_EQ(log.entries.size(), 1);
@@ -271,17 +258,17 @@ TEST_F(CheckTest, BrokenAnswersAreNamedForWhatTheyAre)
 TEST_F(CheckTest, AnUnreachableServerIsNeverLogged)
 {
     fault(QStringLiteral("404"));
-    EXPECT_TRUE(checker.CheckMail(QString(), QString(), false));
+    EXPECT_TRUE(checker.CheckMail(CheckMode::Normal));
     EXPECT_EQ(host.take(),
               QStringList({"icon:CheckFailed", "tip:XML Error: Unable to connect to server."}));
 
     state.sServerName = QStringLiteral("127.0.0.1:%1").arg(closedLoopbackPort());
-    EXPECT_TRUE(checker.CheckMail(QString(), QString(), true));
+    EXPECT_TRUE(checker.CheckMail(CheckMode::Validate));
     EXPECT_EQ(host.take(),
               QStringList({"icon:CheckFailed", "tip:XML Error: Unable to connect to server."}));
 
     state.sServerName.clear();
-    EXPECT_TRUE(checker.CheckMail(QString(), QString(), false));
+    EXPECT_TRUE(checker.CheckMail(CheckMode::Normal));
     EXPECT_EQ(host.take(),
               QStringList({"icon:CheckFailed", "tip:XML Error: Unable to connect to server."}));
     EXPECT_TRUE(log.entries.isEmpty());
@@ -297,7 +284,7 @@ TEST_F(CheckTest, LogsOnlyWhenLoggingReadsTrue)
                  {"False", false}, {"0", false},   {"", false}, {"abc", false}};
     for (const auto& c : cases) {
         state.bLogErrors = QLatin1String(c.flag);
-        checker.CheckMail(QString(), QString(), false);
+        checker.CheckMail(CheckMode::Normal);
         EXPECT_EQ(log.entries.size(), c.logged ? 1 : 0) << c.flag;
         EXPECT_EQ(host.take(), QStringList({"icon:CheckFailed", "tip:XML Error: HTTP status 500"}));
         log.entries.clear();
@@ -307,10 +294,10 @@ TEST_F(CheckTest, LogsOnlyWhenLoggingReadsTrue)
 TEST_F(CheckTest, TheReportHasTenLinesAndNoPassword)
 {
     fault(QStringLiteral("500"));
-    checker.CheckMail(QString(), QString(), false);
+    checker.CheckMail(CheckMode::Normal);
     ASSERT_EQ(log.entries.size(), 1);
     const QString url = "http://" + server.host() + kStatusPath + "EMAIL=" + kEncodedEmail +
-                        "&PWD=" + MailChecker::kPasswordMask;
+                        "&PWD=" + ErrorReport::kPasswordMask;
     EXPECT_EQ(log.entries.first(), "XML Error...\r\n"
                                    "reason:HTTP status 500\r\n"
                                    "errorCode:-2146697209\r\n"
@@ -326,7 +313,8 @@ TEST_F(CheckTest, TheReportHasTenLinesAndNoPassword)
 
     fault(QStringLiteral("malformed"));
     log.entries.clear();
-    checker.CheckMail(QString(), QStringLiteral("a much longer password than the stored"), false);
+    checker.CheckMail(QString(), QStringLiteral("a much longer password than the stored"),
+                      CheckMode::Normal);
     ASSERT_EQ(log.entries.size(), 1);
     const QStringList lines = log.entries.first().split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 11); // ten ended lines
@@ -352,25 +340,25 @@ TEST_F(CheckTest, ThePasswordIsMaskedWhereverTheAnswerEchoesIt)
                          secret.toHtmlEscaped() + " from ?PWD=" + encoded + " or " +
                          encoded.toLower() + long200 + QStringLiteral("<br></portal>");
     answer(echo);
-    checker.CheckMail(QString(), secret, false);
+    checker.CheckMail(QString(), secret, CheckMode::Normal);
     ASSERT_EQ(log.entries.size(), 1);
     const QString report = log.entries.first();
     for (const QString& form : {secret, secret.toHtmlEscaped(), encoded, encoded.toLower(),
                                 QString::fromLatin1(QUrl::toPercentEncoding(secret))})
         EXPECT_FALSE(report.contains(form, Qt::CaseInsensitive)) << form.toStdString();
-    EXPECT_TRUE(report.contains(MailChecker::kPasswordMask));
+    EXPECT_TRUE(report.contains(ErrorReport::kPasswordMask));
     const QStringList lines = report.split(QStringLiteral("\r\n"));
     ASSERT_GE(lines.size(), 8);
     ASSERT_TRUE(lines[7].startsWith("srcText:"));
-    EXPECT_LE(lines[7].size() - 8, MailChecker::kMaxSrcText);
-    EXPECT_TRUE(lines[7].contains(MailChecker::kPasswordMask)) << lines[7].toStdString();
+    EXPECT_LE(lines[7].size() - 8, ErrorReport::kMaxSrcText);
+    EXPECT_TRUE(lines[7].contains(ErrorReport::kPasswordMask)) << lines[7].toStdString();
 
     // The same for the reason and the document, whatever put the password there.
     LoadError error;
     error.reason = "refused " + secret;
     error.srcText = "at " + encoded;
-    const QString url = checker.requestUrl(kEmail, secret, false);
-    const QString built = MailChecker::errorReport(error, url, "<x>" + secret + "</x>");
+    const QString url = checker.requestUrl(kEmail, secret, CheckMode::Normal);
+    const QString built = ErrorReport::compose(error, url, "<x>" + secret + "</x>");
     EXPECT_FALSE(built.contains(secret)) << built.toStdString();
     EXPECT_FALSE(built.contains(encoded)) << built.toStdString();
 }
@@ -393,28 +381,28 @@ TEST_F(CheckTest, TheMaskCoversEveryEscapedForm)
           "p\\u00e4ssw\\u00f6rt+\\u00e9", "p%E4ssw%F6rt+%E9"}},
     };
     for (const auto& c : cases) {
-        const QString url = checker.requestUrl(kEmail, c.secret, false);
+        const QString url = checker.requestUrl(kEmail, c.secret, CheckMode::Normal);
         for (const QString& echo : c.echoes) {
-            EXPECT_EQ(MailChecker::maskSecret("at " + echo + " now", url),
-                      QStringLiteral("at ") + MailChecker::kPasswordMask + " now")
+            EXPECT_EQ(ErrorReport::maskSecret("at " + echo + " now", url),
+                      QStringLiteral("at ") + ErrorReport::kPasswordMask + " now")
                 << echo.toStdString();
         }
-        EXPECT_EQ(MailChecker::maskSecret("at &#x27;ss&amp; now", url), "at &#x27;ss&amp; now")
+        EXPECT_EQ(ErrorReport::maskSecret("at &#x27;ss&amp; now", url), "at &#x27;ss&amp; now")
             << "a part of the password is no password";
     }
 
     // The same through a check whose answer echoes it.
     answer(QStringLiteral("<portal>\n<p>login as Pa&#x27;ss&amp;W0rd<br></portal>"));
-    checker.CheckMail(QString(), QStringLiteral("Pa'ss&W0rd"), false);
+    checker.CheckMail(QString(), QStringLiteral("Pa'ss&W0rd"), CheckMode::Normal);
     ASSERT_EQ(log.entries.size(), 1);
     EXPECT_FALSE(log.entries.first().contains("W0rd")) << log.entries.first().toStdString();
 }
 
 TEST_F(CheckTest, MaskCoversAnyPassword)
 {
-    EXPECT_EQ(MailChecker::maskPassword(QStringLiteral("http://h/p?EMAIL=a&PWD=")),
+    EXPECT_EQ(ErrorReport::maskPassword(QStringLiteral("http://h/p?EMAIL=a&PWD=")),
               QStringLiteral("http://h/p?EMAIL=a&PWD=********"));
-    EXPECT_EQ(MailChecker::maskPassword(QStringLiteral("http://h/p?EMAIL=a&PWD=x%26y")),
+    EXPECT_EQ(ErrorReport::maskPassword(QStringLiteral("http://h/p?EMAIL=a&PWD=x%26y")),
               QStringLiteral("http://h/p?EMAIL=a&PWD=********"));
 }
 
@@ -454,7 +442,7 @@ TEST_F(CheckTest, AnnouncesNewerMailOnce)
                      step.date.value_or("(absent)").toStdString());
         mail(step.count, step.date);
         sound.played = 0;
-        EXPECT_TRUE(checker.CheckMail(QString(), QString(), false));
+        EXPECT_TRUE(checker.CheckMail(CheckMode::Normal));
         EXPECT_EQ(host.take(), step.calls);
         EXPECT_EQ(sound.played, step.plays);
     }
@@ -467,7 +455,7 @@ TEST_F(CheckTest, PreferencesSilenceSoundAndPopup)
     state.bPlaySound = false;
     state.bShowPopup = false;
     mail(QStringLiteral("1"), QStringLiteral("2026-12-15T10:00:00"));
-    checker.CheckMail(QString(), QString(), false);
+    checker.CheckMail(CheckMode::Normal);
     EXPECT_EQ(host.take(), QStringList({"tip:You have 1 new messages.", "icon:NewMail"}));
     EXPECT_EQ(sound.played, 0);
 }
@@ -475,7 +463,7 @@ TEST_F(CheckTest, PreferencesSilenceSoundAndPopup)
 TEST_F(CheckTest, NoRecordsMeansNoNewMessages)
 {
     answer(QStringLiteral("<?xml version=\"1.0\"?>\n<mailinfo>\n</mailinfo>\n"));
-    EXPECT_TRUE(checker.CheckMail(QString(), QString(), false));
+    EXPECT_TRUE(checker.CheckMail(CheckMode::Normal));
     EXPECT_EQ(host.take(), QStringList({"tip:No new messages.", "icon:NoNewMail"}));
 }
 
@@ -486,7 +474,7 @@ TEST_F(CheckTest, PushedSettingsAreSavedAndAdopted)
         QStringLiteral("/control/push"),
         {{"sServerName", next.host()}, {"iMinCheckTime", "fifteen"}, {"bLogErrors", "0"}});
     // Adopted in validating mode too, and before the verdict is read.
-    EXPECT_FALSE(checker.CheckMail(QString(), QStringLiteral("wrong"), true));
+    EXPECT_FALSE(checker.CheckMail(QString(), QStringLiteral("wrong"), CheckMode::Validate));
     EXPECT_EQ(state.sServerName, next.host());
     EXPECT_EQ(state.iMinCheckTime, QStringLiteral("fifteen"));
     EXPECT_EQ(state.bLogErrors, QStringLiteral("0"));
@@ -498,7 +486,7 @@ TEST_F(CheckTest, PushedSettingsAreSavedAndAdopted)
     EXPECT_EQ(server.requests().size(), 1);
 
     // The next check goes to the pushed server.
-    checker.CheckMail(QString(), QString(), false);
+    checker.CheckMail(CheckMode::Normal);
     EXPECT_EQ(server.requests().size(), 1);
     EXPECT_EQ(next.requests().size(), 1);
 }
@@ -544,21 +532,21 @@ TEST_F(CheckTest, APushedServerNameIsTakenOnlyWhenItIsAHost)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pushed);
-        EXPECT_EQ(MailChecker::isServerName(QString::fromUtf8(c.pushed)), c.taken);
+        EXPECT_EQ(isServerName(QString::fromUtf8(c.pushed)), c.taken);
     }
     // A label may have up to 63 characters, a name up to 255.
     const QString label63(63, QLatin1Char('a'));
-    EXPECT_TRUE(MailChecker::isServerName(label63 + QStringLiteral(".example")));
-    EXPECT_FALSE(MailChecker::isServerName(label63 + QStringLiteral("a.example")));
+    EXPECT_TRUE(isServerName(label63 + QStringLiteral(".example")));
+    EXPECT_FALSE(isServerName(label63 + QStringLiteral("a.example")));
     const QString name255 = QStringList(4, label63).join(QLatin1Char('.')).left(255);
-    EXPECT_TRUE(MailChecker::isServerName(name255));
-    EXPECT_FALSE(MailChecker::isServerName(name255 + QStringLiteral("a")));
+    EXPECT_TRUE(isServerName(name255));
+    EXPECT_FALSE(isServerName(name255 + QStringLiteral("a")));
 
     for (const char* pushed : {"evil.example/x?", "a@b.example", "http://x"}) {
         SCOPED_TRACE(pushed);
         server.control(QStringLiteral("/control/push"), {{"sServerName", pushed}});
         log.entries.clear();
-        EXPECT_TRUE(checker.CheckMail(QString(), QString(), false));
+        EXPECT_TRUE(checker.CheckMail(CheckMode::Normal));
         EXPECT_EQ(state.sServerName, server.host());
         EXPECT_EQ(settings.Get(QStringLiteral("SrvURL"), QStringLiteral("unset")),
                   QStringLiteral("unset"));
@@ -567,19 +555,19 @@ TEST_F(CheckTest, APushedServerNameIsTakenOnlyWhenItIsAHost)
     }
     state.bLogErrors = QStringLiteral("False");
     log.entries.clear();
-    checker.CheckMail(QString(), QString(), false);
+    checker.CheckMail(CheckMode::Normal);
     EXPECT_TRUE(log.entries.isEmpty());
 
     // From a plain answer, which anyone on the way can forge, a host of another domain is
     // not taken (and logged when logging is on); the same host on another port is.
     state.bLogErrors = QStringLiteral("True");
     server.control(QStringLiteral("/control/push"), {{"sServerName", "[::1]:8080"}});
-    checker.CheckMail(QString(), QString(), false);
+    checker.CheckMail(CheckMode::Normal);
     EXPECT_EQ(state.sServerName, server.host());
     ASSERT_EQ(log.entries.size(), 1);
     EXPECT_TRUE(log.entries.first().contains(QLatin1String("[::1]:8080")));
     server.control(QStringLiteral("/control/push"), {{"sServerName", "127.0.0.1:8080"}});
-    checker.CheckMail(QString(), QString(), false);
+    checker.CheckMail(CheckMode::Normal);
     EXPECT_EQ(state.sServerName, QStringLiteral("127.0.0.1:8080"));
     EXPECT_EQ(settings.Get(QStringLiteral("SrvURL"), QString()), QStringLiteral("127.0.0.1:8080"));
 }
@@ -589,7 +577,7 @@ TEST_F(CheckTest, EmptyPushesChangeNothing)
     state.iMinCheckTime = QStringLiteral("5");
     server.control(QStringLiteral("/control/push"),
                    {{"sServerName", ""}, {"iMinCheckTime", ""}, {"bLogErrors", ""}});
-    EXPECT_TRUE(checker.CheckMail(QString(), QString(), true));
+    EXPECT_TRUE(checker.CheckMail(CheckMode::Validate));
     EXPECT_EQ(state.sServerName, server.host());
     EXPECT_EQ(state.iMinCheckTime, QStringLiteral("5"));
     EXPECT_EQ(state.bLogErrors, QStringLiteral("True"));
@@ -599,11 +587,11 @@ TEST_F(CheckTest, EmptyPushesChangeNothing)
 TEST_F(CheckTest, AnyShutDownOrderEndsTheCheck)
 {
     for (const char* order : {"True", "False", "0"}) {
-        for (bool validating : {false, true}) {
+        for (const CheckMode mode : {CheckMode::Normal, CheckMode::Validate}) {
             server.control(QStringLiteral("/control/push"),
                            {{"bLogErrors", "1"}, {"bShutDown", QLatin1String(order)}});
             mail(QStringLiteral("5"), QStringLiteral("2026-12-15T10:00:00"));
-            EXPECT_TRUE(checker.CheckMail(QString(), QString(), validating));
+            EXPECT_TRUE(checker.CheckMail(mode));
             EXPECT_EQ(host.take(), QStringList{"shutdown"}) << order;
             EXPECT_EQ(state.bLogErrors, QStringLiteral("1"));
             EXPECT_EQ(sound.played, 0);
@@ -611,7 +599,7 @@ TEST_F(CheckTest, AnyShutDownOrderEndsTheCheck)
         }
     }
     server.control(QStringLiteral("/control/push"), {{"bShutDown", ""}});
-    checker.CheckMail(QString(), QString(), false);
+    checker.CheckMail(CheckMode::Normal);
     EXPECT_FALSE(host.take().contains(QStringLiteral("shutdown")));
 }
 

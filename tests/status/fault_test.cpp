@@ -1,4 +1,4 @@
-#include "core/check/CheckHost.h"
+#include "core/check/BusyWait.h"
 #include "core/check/MailChecker.h"
 #include "core/settings/GlobalVar.h"
 #include "core/settings/SettingsStore.h"
@@ -17,18 +17,6 @@
 
 namespace
 {
-
-class TipHost : public CheckHost
-{
-public:
-    void setTrayIcon(TrayPicture picture) override { icons << picture; }
-    void setTrayToolTip(const QString& text) override { tips << text; }
-    void shutDownNow() override { ++shutdowns; }
-    void showNewMailPopup() override {}
-    QList<TrayPicture> icons;
-    QStringList tips;
-    int shutdowns = 0;
-};
 
 const QString kEmail = QStringLiteral("jo@ex.test");
 const QString kPassword = QStringLiteral("Zq7-secret pw");
@@ -68,11 +56,12 @@ protected:
     FakeSecretStore secrets;
     SettingsStore settings{secrets, config.settingsPath()};
     GlobalVar state;
-    TipHost host;
+    RecordingHost host;
     RecordingEventLog log;
     CountingSound sound;
     CurlHttpGetter http{shortLimits()};
-    MailChecker checker{state, settings, host, log, sound, http};
+    BusyWait wait;
+    MailChecker checker{state, settings, host, log, sound, http, wait};
 };
 
 TEST_P(FaultTest, EndsInTimeWithAClearTipAndNoPassword)
@@ -87,8 +76,8 @@ TEST_P(FaultTest, EndsInTimeWithAClearTipAndNoPassword)
 
     QElapsedTimer timer;
     timer.start();
-    for (const bool validating : {true, false})
-        checker.CheckMail(QString(), QString(), validating);
+    for (const CheckMode mode : {CheckMode::Validate, CheckMode::Normal})
+        checker.CheckMail(mode);
     const qint64 ms = timer.elapsed();
     std::printf("    %-14s %-8s %6lld ms  %s\n", fault.kind, fault.parameter, ms,
                 qPrintable(host.tips.value(0)));
@@ -113,7 +102,7 @@ TEST_P(FaultTest, EndsInTimeWithAClearTipAndNoPassword)
     // The program runs on: the next check against a mended server reads the answer.
     server.control(QStringLiteral("/control/fault"), {{QStringLiteral("kind"), "none"}});
     host.tips.clear();
-    checker.CheckMail(QString(), QString(), false);
+    checker.CheckMail(CheckMode::Normal);
     EXPECT_EQ(host.tips, QStringList{QStringLiteral("No new messages.")});
 }
 

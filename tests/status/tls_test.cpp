@@ -1,4 +1,4 @@
-#include "core/check/CheckHost.h"
+#include "core/check/BusyWait.h"
 #include "core/check/MailChecker.h"
 #include "core/check/SecureHosts.h"
 #include "core/inbox/InboxAddress.h"
@@ -29,17 +29,6 @@ using Connection = MailChecker::Connection;
 const QString kEmail = QStringLiteral("jo@ex.test");
 const QString kPassword = QStringLiteral("Zq7-secret");
 const QString kSecureFailed = QStringLiteral("XML Error: The server's secure connection failed: ");
-
-class TipHost : public CheckHost
-{
-public:
-    void setTrayIcon(TrayPicture picture) override { icons << picture; }
-    void setTrayToolTip(const QString& text) override { tips << text; }
-    void shutDownNow() override {}
-    void showNewMailPopup() override {}
-    QList<TrayPicture> icons;
-    QStringList tips;
-};
 
 // The real getter, noting the scheme and host of each address it is given.
 class SchemeRecorder : public HttpGetter
@@ -81,7 +70,7 @@ protected:
         state.sServerName = serverName;
         host.tips.clear();
         http.asked.clear();
-        checker.CheckMail(QString(), QString(), false);
+        checker.CheckMail(CheckMode::Normal);
         return host.tips.value(0);
     }
     void rememberSecure(const QString& hostName)
@@ -97,11 +86,12 @@ protected:
     FakeSecretStore secrets;
     SettingsStore settings{secrets, config.settingsPath()};
     GlobalVar state;
-    TipHost host;
+    RecordingHost host;
     RecordingEventLog log;
     CountingSound sound;
     SchemeRecorder http;
-    MailChecker checker{state, settings, host, log, sound, http};
+    BusyWait wait;
+    MailChecker checker{state, settings, host, log, sound, http, wait};
 };
 
 TEST_F(TlsTest, AVerifiedServerIsAskedOverTlsAndRemembered)

@@ -5,9 +5,11 @@
 
 #include <cmath>
 
-CheckScheduler::CheckScheduler(const QString& userName, std::function<QString()> intervalText,
+CheckScheduler::CheckScheduler(BusyWait& wait, const QString& userName,
+                               std::function<QString()> intervalText,
                                std::function<void()> runCheck)
-    : m_userName(userName), m_intervalText(std::move(intervalText)), m_runCheck(std::move(runCheck))
+    : m_wait(wait), m_userName(userName), m_intervalText(std::move(intervalText)),
+      m_runCheck(std::move(runCheck))
 {
     m_timer.setObjectName(QStringLiteral("Timer1"));
     m_timer.setInterval(kTickMs);
@@ -27,7 +29,7 @@ void CheckScheduler::setRunning(bool running)
 void CheckScheduler::tick()
 {
     // A tick that falls while a check is in flight is lost, as if the program had been busy.
-    if (BusyWait::busy())
+    if (m_wait.busy())
         return;
     const double minutes = TextReading::numberPrefix(m_intervalText());
     if (minutes <= 0)

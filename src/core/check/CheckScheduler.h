@@ -5,17 +5,22 @@
 
 #include <functional>
 
+class BusyWait;
+
 // Makes timed checks fall due. A one-second timer counts ticks while the interval (in minutes,
 // read from the interval box's text at every tick) is above zero; when the count reaches the
 // interval in seconds it starts over and, if the stored address holds an "@", a check runs.
 // Ticks that fall while the program is busy are not made up.
-class CheckScheduler
+class CheckScheduler final
 {
+    Q_DISABLE_COPY_MOVE(CheckScheduler)
+
 public:
     static constexpr int kTickMs = 1000;
 
-    // userName is the shared state's stored address, read at each due check.
-    CheckScheduler(const QString& userName, std::function<QString()> intervalText,
+    // userName is the shared state's stored address, read at each due check. While wait is
+    // busy (a check waits for its server), ticks are dropped.
+    CheckScheduler(BusyWait& wait, const QString& userName, std::function<QString()> intervalText,
                    std::function<void()> runCheck);
 
     void setRunning(bool running);
@@ -34,6 +39,7 @@ public:
     void tick();
 
 private:
+    BusyWait& m_wait;
     const QString& m_userName;
     std::function<QString()> m_intervalText;
     std::function<void()> m_runCheck;

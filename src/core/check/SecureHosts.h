@@ -6,8 +6,10 @@ class SettingsStore;
 
 // The hosts known to speak TLS, kept in the settings file: a host that once answered over a
 // verified secure connection is never asked in plain again, on any port.
-class SecureHosts
+class SecureHosts final
 {
+    Q_DISABLE_COPY_MOVE(SecureHosts)
+
 public:
     explicit SecureHosts(SettingsStore& settings);
 

@@ -388,7 +388,7 @@ void OptionsDialog::apply()
 
     // The check waits off this thread: the dialog repaints while the cursor says it is busy.
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);
-    const bool accepted = m_checker.CheckMail(email, password, true);
+    const bool accepted = m_checker.CheckMail(email, password, CheckMode::Validate);
     QGuiApplication::restoreOverrideCursor();
     showConnection(m_checker.lastConnection());
     if (!accepted) {

@@ -99,8 +99,9 @@ std::function<std::unique_ptr<QEvent>()> keptEvent(const QEvent* event)
 
 } // namespace
 
-InputHold::InputHold(std::function<bool(QWindow*)> passes, std::function<void()> quit)
-    : m_passes(std::move(passes)), m_quit(std::move(quit))
+InputHold::InputHold(BusyWait& wait, std::function<bool(QWindow*)> passes,
+                     std::function<void()> quit)
+    : m_wait(wait), m_passes(std::move(passes)), m_quit(std::move(quit))
 {
 }
 
@@ -134,7 +135,7 @@ bool InputHold::eventFilter(QObject* watched, QEvent* event)
                        !m_passes(static_cast<QWindow*>(watched)));
     if (!held)
         return false;
-    BusyWait::afterWait([receiver = QPointer<QObject>(watched), make = keptEvent(event)] {
+    m_wait.afterWait([receiver = QPointer<QObject>(watched), make = keptEvent(event)] {
         if (!receiver || blockedByModal(receiver))
             return;
         const std::unique_ptr<QEvent> made = make();

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class BusyWait;
 class QWindow;
 
 // Holds the person's input while a check is in flight: clicks, keys, shortcuts and window
@@ -16,7 +17,8 @@ class QWindow;
 class InputHold : public QObject
 {
 public:
-    InputHold(std::function<bool(QWindow*)> passes, std::function<void()> quit);
+    // What is held waits in `wait`, which hands it on after the check.
+    InputHold(BusyWait& wait, std::function<bool(QWindow*)> passes, std::function<void()> quit);
     ~InputHold() override;
 
     void setHolding(bool holding);
@@ -26,6 +28,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    BusyWait& m_wait;
     std::function<bool(QWindow*)> m_passes;
     std::function<void()> m_quit;
     bool m_holding = false;

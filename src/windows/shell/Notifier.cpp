@@ -1,6 +1,5 @@
 #include "windows/shell/Notifier.h"
 
-#include "core/check/BusyWait.h"
 #include "core/check/EventLog.h"
 #include "core/settings/GlobalVar.h"
 #include "core/settings/SettingsStore.h"
@@ -47,30 +46,34 @@ QString keyringTip(SecretStore::Status status)
 
 Notifier::Notifier(Services services)
     : m_services(std::move(services)),
-      m_tray(
-          m_services.tray, m_services.state.sMailMessage,
-          // During a check the tray's choices wait until its outcome is shown, in order,
-          // each once; Exit never waits.
-          TrayPresenter::Actions{
-              [this] { ensureLoaded(); },
-              [this] { BusyWait::afterWait([this] { openInbox(); }, QStringLiteral("inbox")); },
-              [this] { BusyWait::afterWait([this] { openOptions(); }, QStringLiteral("options")); },
-              [this] { restoreWindow(); }, [this] { exitProgram(); },
-              [this](const QString& notice) {
-                  m_services.log.write(notice);
-              }}),
+      m_tray(m_services.tray, m_services.state.sMailMessage,
+             // During a check the tray's choices wait until its outcome is shown, in order,
+             // each once; Exit never waits.
+             TrayPresenter::Actions{
+                 .load = [this] { ensureLoaded(); },
+                 .openInbox =
+                     [this] {
+                         m_busyWait.afterWait([this] { openInbox(); }, QStringLiteral("inbox"));
+                     },
+                 .openOptions =
+                     [this] {
+                         m_busyWait.afterWait([this] { openOptions(); }, QStringLiteral("options"));
+                     },
+                 .restoreWindow = [this] { restoreWindow(); },
+                 .exit = [this] { exitProgram(); },
+                 .log = [this](const QString& notice) { m_services.log.write(notice); },
+             }),
       m_checker(m_services.state, m_services.settings, m_tray, m_services.log, m_services.sound,
-                m_services.http),
+                m_services.http, m_busyWait),
       m_scheduler(
-          m_services.state.sUserName,
+          m_busyWait, m_services.state.sUserName,
           [this] { return m_window ? m_window->intervalText() : QString(); },
-          [this] {
-              withStoredPassword([this] { m_checker.CheckMail(QString(), QString(), false); });
-          }),
-      m_inputHold([this](QWindow* window) { return passesDuringCheck(window); },
-                  [this] { exitProgram(); })
+          [this] { withStoredPassword([this] { m_checker.CheckMail(CheckMode::Normal); }); }),
+      m_inputHold(
+          m_busyWait, [this](QWindow* window) { return passesDuringCheck(window); },
+          [this] { exitProgram(); })
 {
-    BusyWait::setObserver([this](bool busy) { m_inputHold.setHolding(busy); });
+    m_busyWait.setObserver([this](bool busy) { m_inputHold.setHolding(busy); });
     m_keyringPatience.setSingleShot(true);
     m_keyringPatience.setInterval(std::chrono::seconds(60));
     QObject::connect(&m_keyringPatience, &QTimer::timeout, &m_keyringAnswers, [this] {
@@ -89,20 +92,17 @@ void Notifier::connectDesktop()
                                            *m_services.notifications, *m_services.doNotDisturb);
     DesktopAnnouncer* announcer = m_announcer.get();
     m_tray.setDesktopSide(TrayPresenter::DesktopSide{
-        [announcer](TrayPicture picture) { announcer->pictureSet(picture); },
-        [announcer] { return announcer->quiet(); },
-        [this, announcer] {
-            announcer->noTrayHost(m_window.get());
-        }});
+        .pictureSet = [announcer](TrayPicture picture) { announcer->pictureSet(picture); },
+        .quiet = [announcer] { return announcer->quiet(); },
+        .noHost = [this, announcer] { announcer->noTrayHost(m_window.get()); },
+    });
     // A click on the notice opens the inbox as the tray menu's "My Ostrel Inbox" does.
     m_services.notifications->setClickHandler(
-        [this] { BusyWait::afterWait([this] { openInbox(); }); });
+        [this] { m_busyWait.afterWait([this] { openInbox(); }); });
 }
 
 Notifier::~Notifier()
 {
-    BusyWait::setObserver({});
-    BusyWait::dropDeferred();
     if (m_options)
         QObject::disconnect(m_options, &QObject::destroyed, nullptr, nullptr);
     delete m_options;
@@ -139,7 +139,7 @@ void Notifier::start()
             GlobalVar& loaded = m_services.state;
             const QString minimum = loaded.iMinCheckTime;
             const QString logErrors = loaded.bLogErrors;
-            m_checker.CheckMail(loaded.sUserName, loaded.sPassword, true);
+            m_checker.CheckMail(loaded.sUserName, loaded.sPassword, CheckMode::Validate);
             loaded.iMinCheckTime = minimum;
             loaded.bLogErrors = logErrors;
         });
@@ -148,7 +148,7 @@ void Notifier::start()
     state.sPassword = settings.GetProtected(SettingsKeys::Password); // in the file, or none
     // The start-up check runs with whatever account is stored, even none; its verdict is not
     // used. When it touches the tray it loads the windows first, so its state is what shows.
-    m_checker.CheckMail(state.sUserName, state.sPassword, true);
+    m_checker.CheckMail(state.sUserName, state.sPassword, CheckMode::Validate);
     ensureLoaded();
     showAtStart();
     protectClearPassword();
@@ -223,12 +223,13 @@ void Notifier::ensureLoaded()
     if (m_loaded || m_loading)
         return;
     m_loading = true;
-    m_window = std::make_unique<MainWindow>(
-        m_services.state.iMinCheckTime, m_services.settings, m_scheduler,
-        MainWindow::Actions{[this] { openInbox(); }, [this] { openOptions(); },
-                            [this] {
-                                exitProgram();
-                            }});
+    m_window = std::make_unique<MainWindow>(m_services.state.iMinCheckTime, m_services.settings,
+                                            m_scheduler,
+                                            MainWindow::Actions{
+                                                .openInbox = [this] { openInbox(); },
+                                                .openOptions = [this] { openOptions(); },
+                                                .exit = [this] { exitProgram(); },
+                                            });
     m_inbox = std::make_unique<InboxLauncher>(m_services.state, m_services.browser, m_window.get(),
                                               &m_services.settings);
     m_tray.create(m_window->client());
@@ -278,7 +279,7 @@ void Notifier::restoreWindow()
 {
     // A double click or a second start during a check (the start-up check too) raises the
     // window once the check is done, after the load step.
-    BusyWait::afterWait(
+    m_busyWait.afterWait(
         [this] {
             ensureLoaded();
             m_window->restore();

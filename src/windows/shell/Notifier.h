@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/check/BusyWait.h"
 #include "core/check/CheckScheduler.h"
 #include "core/check/MailChecker.h"
 #include "core/settings/SecretStore.h"
@@ -60,6 +61,9 @@ private:
     bool passesDuringCheck(QWindow* window) const;
 
     Services m_services;
+    // The wait during a check, which the checker, the scheduler and the input hold use: built
+    // before them and gone after them, with the tasks it still holds.
+    BusyWait m_busyWait;
     TrayPresenter m_tray;
     MailChecker m_checker;
     CheckScheduler m_scheduler;

@@ -28,6 +28,8 @@ class MainWindow : public QMainWindow
     Q_DECLARE_TR_FUNCTIONS(MainWindow)
 
 public:
+    // Built by name, `Actions{.openInbox = ..., .openOptions = ..., .exit = ...}`: the callbacks
+    // share a type, so a list without names would take two swapped ones without a word.
     struct Actions {
         std::function<void()> openInbox;
         std::function<void()> openOptions;

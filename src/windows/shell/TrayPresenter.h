@@ -21,6 +21,8 @@ class TrayPresenter : public CheckHost
     Q_DECLARE_TR_FUNCTIONS(TrayPresenter)
 
 public:
+    // Both built by name, `Actions{.load = ..., .openInbox = ...}`: the callbacks share a type,
+    // so a list without names would take two swapped ones without a word.
     struct Actions {
         std::function<void()> load; // runs before the first use, so the check's state stays
         std::function<void()> openInbox;

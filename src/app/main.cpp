@@ -14,6 +14,7 @@
 #include "desktop/sound/CanberraSound.h"
 #include "desktop/syslog/SyslogEventLog.h"
 #include "desktop/tray/QtTrayBackend.h"
+#include "desktop/tray/TrayIconWindow.h"
 #include "windows/shell/Notifier.h"
 #include "windows/tray/MailIcons.h"
 
@@ -101,7 +102,7 @@ public:
         const auto* widget = static_cast<QWidget*>(watched);
         // The tray icon's own window and menus are no window of the program's.
         if (!widget->isWindow() || widget->windowType() == Qt::Popup ||
-            widget->windowType() == Qt::ToolTip || widget->inherits("QSystemTrayIconSys"))
+            widget->windowType() == Qt::ToolTip || isTrayIconWindow(widget))
             return false;
         QApplication::setWindowIcon(
             QIcon::fromTheme(kApplicationId, MailIcons::icon(TrayPicture::NoNewMail)));

@@ -92,8 +92,10 @@ int answerCommandLine(int argc, char** argv)
 // Gives the application its window icon when its first window shows: the theme's icon when
 // installed, else the tray's own envelope. Looking the theme up reads its index and cache, which
 // nothing needs before then; most runs show no window at all.
-class WindowIconOnFirstShow : public QObject
+class WindowIconOnFirstShow final : public QObject
 {
+    Q_OBJECT
+
 public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -209,3 +211,5 @@ int main(int argc, char** argv)
     QTimer::singleShot(0, &doNotDisturb, [&doNotDisturb] { doNotDisturb.start(); });
     return QApplication::exec();
 }
+
+#include "main.moc"

@@ -137,6 +137,8 @@ TEST_F(MsgFormTest, SlidesUpInTheWorkAreasCornerOpensTheInboxFromItsTextAndClose
     const QByteArray states = xprop.readAllStandardOutput();
     EXPECT_TRUE(states.contains("_NET_WM_STATE_SKIP_TASKBAR")) << states.constData();
     EXPECT_TRUE(states.contains("_NET_WM_STATE_ABOVE")) << states.constData();
+    EXPECT_STREQ(form->metaObject()->className(), "MsgForm")
+        << "the class style sheets and assistive tools see";
 
     // The slide is seen as it happens: halfway up, the top of the notice box is on the screen.
     ASSERT_FALSE(midSlide.isNull());

@@ -30,8 +30,10 @@ namespace
 // A person can type at most two characters; text the program sets is never cut. Pasted text
 // is cut as typing it would be: its characters go in until the box holds two. The validator
 // sees an edit before the box announces it, so the text it compares with is the one before.
-class TypedLengthLimit : public QValidator
+class TypedLengthLimit final : public QValidator
 {
+    Q_OBJECT
+
 public:
     TypedLengthLimit(QLineEdit* edit, int limit)
         : QValidator(edit), m_edit(edit), m_limit(limit), m_before(edit->text())
@@ -318,3 +320,5 @@ void MainWindow::changeEvent(QEvent* event)
         },
         Qt::QueuedConnection);
 }
+
+#include "MainWindow.moc"

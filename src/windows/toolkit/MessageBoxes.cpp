@@ -13,8 +13,10 @@ namespace
 
 // Keeps a box centred on a place while it takes its size: a message box sizes itself as it
 // shows, after the toolkit has placed it by its earlier size, and before it is mapped.
-class CentreWhileSizing : public QObject
+class CentreWhileSizing final : public QObject
 {
+    Q_OBJECT
+
 public:
     explicit CentreWhileSizing(const QRect& place, const QRect& area) : m_place(place), m_area(area)
     {
@@ -61,3 +63,5 @@ void showMessageBox(QMessageBox::Icon icon, const QString& title, const QString&
     box.installEventFilter(&centre);
     box.exec();
 }
+
+#include "MessageBoxes.moc"

@@ -4,7 +4,7 @@
 #include "support/TextFitChecks.h"
 #include "windows/popup/MsgForm.h"
 #include "windows/popup/PopupAnnouncer.h"
-#include "windows/toolkit/TextFit.h"
+#include "windows/popup/ReadableColour.h"
 #include "windows/toolkit/Twips.h"
 
 #include <QApplication>
@@ -384,7 +384,8 @@ TEST_F(MsgFormTest, OnADarkDesktopTheNoticeStaysReadable)
         for (int y = middle.y() + int(text.top / Twips::perPixelY()); y < look.height(); ++y)
             underlined |= look.pixelColor(middle.x(), y) == c.expected;
         EXPECT_TRUE(underlined) << c.name;
-        EXPECT_GE(TextFit::contrast(c.expected, c.palette.color(QPalette::Button)), 4.5) << c.name;
+        EXPECT_GE(ReadableColour::contrast(c.expected, c.palette.color(QPalette::Button)), 4.5)
+            << c.name;
     }
     QApplication::setPalette(before);
 }

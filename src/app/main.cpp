@@ -94,8 +94,7 @@ int answerCommandLine(int argc, char** argv)
 // nothing needs before then; most runs show no window at all.
 class WindowIconOnFirstShow final : public QObject
 {
-    Q_OBJECT
-
+    // No Q_OBJECT: nothing finds it by class, and moc output included here trips clang-tidy.
 public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -211,5 +210,3 @@ int main(int argc, char** argv)
     QTimer::singleShot(0, &doNotDisturb, [&doNotDisturb] { doNotDisturb.start(); });
     return QApplication::exec();
 }
-
-#include "main.moc"

@@ -32,8 +32,7 @@ namespace
 // sees an edit before the box announces it, so the text it compares with is the one before.
 class TypedLengthLimit final : public QValidator
 {
-    Q_OBJECT
-
+    // No Q_OBJECT: nothing finds it by class, and moc output included here trips clang-tidy.
 public:
     TypedLengthLimit(QLineEdit* edit, int limit)
         : QValidator(edit), m_edit(edit), m_limit(limit), m_before(edit->text())
@@ -320,5 +319,3 @@ void MainWindow::changeEvent(QEvent* event)
         },
         Qt::QueuedConnection);
 }
-
-#include "MainWindow.moc"

@@ -15,8 +15,7 @@ namespace
 // shows, after the toolkit has placed it by its earlier size, and before it is mapped.
 class CentreWhileSizing final : public QObject
 {
-    Q_OBJECT
-
+    // No Q_OBJECT: nothing finds it by class, and moc output included here trips clang-tidy.
 public:
     explicit CentreWhileSizing(const QRect& place, const QRect& area) : m_place(place), m_area(area)
     {
@@ -63,5 +62,3 @@ void showMessageBox(QMessageBox::Icon icon, const QString& title, const QString&
     box.installEventFilter(&centre);
     box.exec();
 }
-
-#include "MessageBoxes.moc"

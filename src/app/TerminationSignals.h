@@ -6,7 +6,7 @@ class QSocketNotifier;
 
 // Turns SIGTERM, SIGINT and SIGHUP into a Qt signal on the user interface thread, through a
 // socket pair written by the async-signal-safe handler.
-class TerminationSignals : public QObject
+class TerminationSignals final : public QObject
 {
     Q_OBJECT
 public:

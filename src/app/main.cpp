@@ -14,6 +14,7 @@
 #include "desktop/sound/CanberraSound.h"
 #include "desktop/syslog/SyslogEventLog.h"
 #include "desktop/tray/QtTrayBackend.h"
+#include "desktop/tray/TrayIconWindow.h"
 #include "windows/shell/Notifier.h"
 #include "windows/tray/MailIcons.h"
 
@@ -91,8 +92,9 @@ int answerCommandLine(int argc, char** argv)
 // Gives the application its window icon when its first window shows: the theme's icon when
 // installed, else the tray's own envelope. Looking the theme up reads its index and cache, which
 // nothing needs before then; most runs show no window at all.
-class WindowIconOnFirstShow : public QObject
+class WindowIconOnFirstShow final : public QObject
 {
+    // No Q_OBJECT: nothing finds it by class, and moc output included here trips clang-tidy.
 public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -101,7 +103,7 @@ public:
         const auto* widget = static_cast<QWidget*>(watched);
         // The tray icon's own window and menus are no window of the program's.
         if (!widget->isWindow() || widget->windowType() == Qt::Popup ||
-            widget->windowType() == Qt::ToolTip || widget->inherits("QSystemTrayIconSys"))
+            widget->windowType() == Qt::ToolTip || isTrayIconWindow(widget))
             return false;
         QApplication::setWindowIcon(
             QIcon::fromTheme(kApplicationId, MailIcons::icon(TrayPicture::NoNewMail)));

@@ -2,6 +2,7 @@
 #include "support/Desktop.h"
 #include "support/DevServer.h"
 #include "support/ItemReader.h"
+#include "support/PopupWindow.h"
 #include "support/ProgramUnderTest.h"
 #include "support/TrayHosts.h"
 
@@ -37,17 +38,6 @@ void PrintTo(const Desk& desk, std::ostream* out)
 class PersonOnADesktopIn : public ::testing::TestWithParam<Desk>
 {
 };
-
-// The popup: the program's window titled as the form is, once it has slid all the way out.
-QString fullyOutPopup(const ProgramUnderTest& program)
-{
-    for (const QString& window : Desktop::visibleWindowsOf(program.pid())) {
-        if (Desktop::windowName(window) == "Form1" &&
-            Desktop::windowGeometry(window).height() >= 133)
-            return window;
-    }
-    return QString();
-}
 
 void click(const QPoint& at, const char* button)
 {
@@ -94,7 +84,7 @@ TEST_P(PersonOnADesktopIn, SeesTheNoticeTheWindowTheMenuAndTheOptionsInTheLangua
 
     const QString item = StatusNotifierWatcher::waitForItem(20000);
     ASSERT_FALSE(item.isEmpty()) << "the icon comes to the panel";
-    ASSERT_TRUE(Desktop::waitFor([&] { return !fullyOutPopup(program).isEmpty(); }, 30000))
+    ASSERT_TRUE(Desktop::waitFor([&] { return !PopupWindow::fullyOut(program).isEmpty(); }, 30000))
         << "new mail raises the popup";
     EXPECT_TRUE(Desktop::waitFor([&] { return toolTipOf(item) == threeNew; }))
         << "the notice, which the popup shows too, is " << threeNew.toStdString() << ", not "

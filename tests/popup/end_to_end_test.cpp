@@ -2,6 +2,7 @@
 #include "support/Desktop.h"
 #include "support/DevServer.h"
 #include "support/FakeBrowserDesktop.h"
+#include "support/PopupWindow.h"
 #include "support/ProgramUnderTest.h"
 #include "support/TrayHosts.h"
 
@@ -16,17 +17,6 @@ namespace
 {
 
 FakeBrowserDesktop browser(FakeBrowserDesktop::Kind::HtmlDefault);
-
-// The popup: the program's window titled as the form is, once it has slid all the way up.
-QString fullyUpPopup(const ProgramUnderTest& program)
-{
-    for (const QString& window : Desktop::visibleWindowsOf(program.pid())) {
-        if (Desktop::windowName(window) == "Form1" &&
-            Desktop::windowGeometry(window).height() >= 133)
-            return window;
-    }
-    return QString();
-}
 
 } // namespace
 
@@ -47,7 +37,8 @@ TEST(PopupEndToEnd, NewMailRaisesThePopupWhoseTextOpensTheInboxAndItLeavesByItse
     program.start();
 
     QString popup;
-    ASSERT_TRUE(Desktop::waitFor([&] { return !(popup = fullyUpPopup(program)).isEmpty(); }, 30000))
+    ASSERT_TRUE(Desktop::waitFor(
+        [&] { return !(popup = PopupWindow::fullyOut(program)).isEmpty(); }, 30000))
         << "the popup slides up after the check";
     // 100 twips inside the work area's right edge and above its bottom (1280 x 776 pixels).
     EXPECT_EQ(Desktop::windowGeometry(popup), QRect(1107, 636, 167, 133));
@@ -66,7 +57,9 @@ TEST(PopupEndToEnd, NewMailRaisesThePopupWhoseTextOpensTheInboxAndItLeavesByItse
                                 FizzleGenerator::text(fizzle.next()).toUtf8()});
 
     EXPECT_TRUE(Desktop::waitFor(
-        [&] { return fullyUpPopup(program).isEmpty() && Desktop::windowName(popup).isEmpty(); },
+        [&] {
+            return PopupWindow::fullyOut(program).isEmpty() && Desktop::windowName(popup).isEmpty();
+        },
         20000))
         << "the popup closes by itself after its stay";
     EXPECT_EQ(program.process().state(), QProcess::Running) << "and the program goes on";
@@ -93,7 +86,8 @@ TEST(PopupEndToEnd, UnderATopPanelThePopupHangsBelowItAtTheTopRight)
     program.start();
 
     QString popup;
-    ASSERT_TRUE(Desktop::waitFor([&] { return !(popup = fullyUpPopup(program)).isEmpty(); }, 30000))
+    ASSERT_TRUE(Desktop::waitFor(
+        [&] { return !(popup = PopupWindow::fullyOut(program)).isEmpty(); }, 30000))
         << "the popup comes down after the check";
     // 100 twips (7 pixels) inside the work area's right edge and below its top.
     EXPECT_EQ(Desktop::windowGeometry(popup), QRect(1107, panelBottom + 7, 167, 133));

@@ -4,7 +4,7 @@
 #include "support/TextFitChecks.h"
 #include "windows/popup/MsgForm.h"
 #include "windows/popup/PopupAnnouncer.h"
-#include "windows/toolkit/TextFit.h"
+#include "windows/popup/ReadableColour.h"
 #include "windows/toolkit/Twips.h"
 
 #include <QApplication>
@@ -77,8 +77,10 @@ protected:
     {
         auto* form = new MsgForm(state.sMailMessage, [this] { ++inboxOpenings; });
         forms.append(form);
+        clock.start();
         form->setStepObserver([this, form](int height) {
             heights.append(height);
+            stepTimes.append(clock.elapsed());
             bottoms.append(form->geometry().y() + form->geometry().height());
             // What the screen shows halfway up the first slide.
             if (height == 1000 && midSlide.isNull())
@@ -102,6 +104,8 @@ protected:
     GlobalVar state;
     int inboxOpenings = 0;
     QList<int> heights;
+    QList<qint64> stepTimes; // when each step was painted, in ms since the popup was loaded
+    QElapsedTimer clock;
     QList<int> bottoms;
     QImage midSlide;
     QList<QPointer<MsgForm>> forms;
@@ -137,6 +141,8 @@ TEST_F(MsgFormTest, SlidesUpInTheWorkAreasCornerOpensTheInboxFromItsTextAndClose
     const QByteArray states = xprop.readAllStandardOutput();
     EXPECT_TRUE(states.contains("_NET_WM_STATE_SKIP_TASKBAR")) << states.constData();
     EXPECT_TRUE(states.contains("_NET_WM_STATE_ABOVE")) << states.constData();
+    EXPECT_STREQ(form->metaObject()->className(), "MsgForm")
+        << "the class style sheets and assistive tools see";
 
     // The slide is seen as it happens: halfway up, the top of the notice box is on the screen.
     ASSERT_FALSE(midSlide.isNull());
@@ -186,15 +192,24 @@ TEST_F(MsgFormTest, SlidesUpInTheWorkAreasCornerOpensTheInboxFromItsTextAndClose
 
 TEST_F(MsgFormTest, StaysUpFiveSecondsAfterRisingThenLeaves)
 {
+    // The design's figures, not the form's constants: a longer or shorter stay fails here.
+    constexpr qint64 stayMs = 5000;
+    constexpr qint64 slideMs = 11 * 15; // eleven steps, 15 ms apart
+    // What a loaded machine (and the sanitizers) may add to a timer and to painting the slide.
+    constexpr qint64 leewayMs = 1500;
+
     QPointer<MsgForm> form = showPopup();
     QElapsedTimer risen;
     risen.start();
     ASSERT_EQ(heights.size(), 11) << "fully up";
-    QTest::qWait(4500);
+    QTest::qWait(stayMs - 500);
     EXPECT_TRUE(form && form->isVisible()) << "still up 4.5 s after rising";
     EXPECT_EQ(heights.size(), 11) << "and not yet sliding down";
-    ASSERT_TRUE(waitUntilClosed(form));
-    EXPECT_EQ(heights.size(), 22) << "then it slides down and closes";
+    const qint64 goneBy = stayMs + slideMs + leewayMs;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }, int(goneBy - risen.elapsed())))
+        << "gone within " << goneBy << " ms of rising";
+    ASSERT_EQ(heights.size(), 22) << "it slid down before it closed";
+    EXPECT_LE(stepTimes[11] - stepTimes[10], stayMs + leewayMs) << "the slide back starts";
 }
 
 TEST_F(MsgFormTest, ActivationFromAnotherOfTheProgramsWindowsReplaysTheSlide)
@@ -382,7 +397,8 @@ TEST_F(MsgFormTest, OnADarkDesktopTheNoticeStaysReadable)
         for (int y = middle.y() + int(text.top / Twips::perPixelY()); y < look.height(); ++y)
             underlined |= look.pixelColor(middle.x(), y) == c.expected;
         EXPECT_TRUE(underlined) << c.name;
-        EXPECT_GE(TextFit::contrast(c.expected, c.palette.color(QPalette::Button)), 4.5) << c.name;
+        EXPECT_GE(ReadableColour::contrast(c.expected, c.palette.color(QPalette::Button)), 4.5)
+            << c.name;
     }
     QApplication::setPalette(before);
 }

@@ -1,6 +1,7 @@
 #include "support/Desktop.h"
 #include "support/DevServer.h"
 #include "support/FakeBrowserDesktop.h"
+#include "support/PopupWindow.h"
 #include "support/ProgramUnderTest.h"
 
 #include <QDateTime>
@@ -27,16 +28,6 @@ QString windowOfProgramNamed(const ProgramUnderTest& program, const QString& nam
     for (const QString& window : Desktop::visibleWindowsOf(program.pid()))
         if (Desktop::windowName(window) == name)
             return window;
-    return QString();
-}
-
-QString fullyUpPopup(const ProgramUnderTest& program)
-{
-    for (const QString& window : Desktop::visibleWindowsOf(program.pid())) {
-        if (Desktop::windowName(window) == "Form1" &&
-            Desktop::windowGeometry(window).height() >= 133)
-            return window;
-    }
     return QString();
 }
 
@@ -142,7 +133,7 @@ TEST(OrderOfEffects, ABoxAChoiceOpensAfterACheckStopsNeitherTheChecksNorTheirOut
     const qsizetype open = server.requests().size();
     EXPECT_TRUE(Desktop::waitFor([&] { return server.requests().size() >= open + 2; }, 15000))
         << "timed checks go on while the box is open";
-    EXPECT_TRUE(Desktop::waitFor([&] { return !fullyUpPopup(program).isEmpty(); }, 15000))
+    EXPECT_TRUE(Desktop::waitFor([&] { return !PopupWindow::fullyOut(program).isEmpty(); }, 15000))
         << "and their outcome shows";
     Desktop::screenshot("order-box-and-popup");
     EXPECT_FALSE(windowOfProgramNamed(program, "Browser Not Found").isEmpty());

@@ -20,14 +20,18 @@ struct Presenter {
     }
     QString notice;
     QStringList logged;
-    int exits = 0;
+    QStringList ran; // the actions, by the names the presenter knows them by
     RecordingTray tray;
     QWidget window;
     TrayPresenter presenter{tray, notice,
-                            TrayPresenter::Actions{[] {}, [] {}, [] {}, [] {}, [this] { ++exits; },
-                                                   [this](const QString& text) {
-                                                       logged << text;
-                                                   }}};
+                            TrayPresenter::Actions{
+                                .load = [] {},
+                                .openInbox = [this] { ran << "openInbox"; },
+                                .openOptions = [this] { ran << "openOptions"; },
+                                .restoreWindow = [this] { ran << "restoreWindow"; },
+                                .exit = [this] { ran << "exit"; },
+                                .log = [this](const QString& text) { logged << text; },
+                            }};
 };
 
 } // namespace
@@ -41,8 +45,29 @@ TEST(TrayPresenter, TheTrayIsHandedTheMenuWhoseItemsAreTheProgramsOwn)
         items << action->text();
     EXPECT_EQ(items, (QStringList{"My Ostrel Inbox", "Options...", "Exit"}));
     EXPECT_TRUE(shown.tray.shown);
-    shown.tray.menu->actions().last()->trigger();
-    EXPECT_EQ(shown.exits, 1) << "a host's choice of Exit runs the program's exit";
+    // Each choice runs its own action and no other: a host's choice of Exit ends the program.
+    const struct {
+        const char* item;
+        const char* action;
+    } cases[] = {
+        {"My Ostrel Inbox", "openInbox"},
+        {"Options...", "openOptions"},
+        {"Exit", "exit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        shown.ran.clear();
+        for (QAction* action : shown.tray.menu->actions()) {
+            if (action->text() == QLatin1String(c.item))
+                action->trigger();
+        }
+        EXPECT_EQ(shown.ran, QStringList{c.action});
+    }
+    // A double click with the left button brings the window back.
+    shown.ran.clear();
+    shown.tray.press({TrayBackend::LeftButtonDown, TrayBackend::LeftButtonUp,
+                      TrayBackend::LeftButtonDoubleClick, TrayBackend::LeftButtonUp});
+    EXPECT_EQ(shown.ran, QStringList{"restoreWindow"});
 }
 
 TEST(TrayPresenter, NoTrayHostWithinTenSecondsIsLoggedOnceAndTheIconWaits)

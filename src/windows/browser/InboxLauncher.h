@@ -13,9 +13,10 @@ class SettingsStore;
 
 // Opens the account's web inbox in the desktop's browser. The program keeps one launcher for
 // its whole run: its generator is the one that numbers the inbox addresses of that run.
-class InboxLauncher
+class InboxLauncher final
 {
     Q_DECLARE_TR_FUNCTIONS(InboxLauncher)
+    Q_DISABLE_COPY_MOVE(InboxLauncher)
 
 public:
     // The owner (the main window) parents the failure messages. The settings tell which hosts

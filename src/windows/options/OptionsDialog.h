@@ -2,7 +2,6 @@
 
 #include "core/check/MailChecker.h"
 
-#include <QCoreApplication>
 #include <QDialog>
 #include <QPointer>
 
@@ -22,9 +21,10 @@ class EventLog;
 // The account and the notification preferences. Nothing typed here takes effect until the
 // server has accepted the account. Shown modeless; it deletes itself when closed, and while it
 // is open the main window takes no input.
-class OptionsDialog : public QDialog
+class OptionsDialog final : public QDialog
 {
-    Q_DECLARE_TR_FUNCTIONS(OptionsDialog)
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(OptionsDialog)
 
 public:
     OptionsDialog(GlobalVar& state, SettingsStore& settings, MailChecker& checker, EventLog& log,

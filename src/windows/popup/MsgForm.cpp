@@ -2,7 +2,7 @@
 
 #include "desktop/display/TaskbarHint.h"
 
-#include "windows/toolkit/TextFit.h"
+#include "windows/popup/ReadableColour.h"
 #include "windows/toolkit/Twips.h"
 
 #include <QFontMetrics>
@@ -90,8 +90,8 @@ void MsgForm::load()
         QPainter painter(&canvas);
         painter.setFont(underlined);
         // Blue on the box's face, unless a dark desktop made the face too dark to read it.
-        painter.setPen(TextFit::readableOn(m_picture1->palette().color(QPalette::Button), PureBlue,
-                                           m_picture1->palette()));
+        painter.setPen(ReadableColour::readableOn(m_picture1->palette().color(QPalette::Button),
+                                                  PureBlue, m_picture1->palette()));
         const QPointF topLeft(layout.drawPoint.x() / tppX, layout.drawPoint.y() / tppY);
         painter.drawText(topLeft + QPointF(0, QFontMetricsF(underlined).ascent()), notice);
     }

@@ -15,8 +15,11 @@ class QWindow;
 // corner of the work area (or down from its top-right corner when the panel is at the top), on
 // the screen that holds the tray, stays five seconds, slides back and closes itself. A click on
 // the notice opens the inbox.
-class MsgForm : public QWidget
+class MsgForm final : public QWidget
 {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MsgForm)
+
 public:
     static constexpr int StayMs = 5000;
     static constexpr int StepPauseMs = 15;

@@ -8,8 +8,10 @@
 
 // Raises the new-mail popup when a check announces mail. A popup still up is brought back with
 // the notice it was loaded with; otherwise a new one is loaded with the current notice.
-class PopupAnnouncer
+class PopupAnnouncer final
 {
+    Q_DISABLE_COPY_MOVE(PopupAnnouncer)
+
 public:
     PopupAnnouncer(const QString& notice, std::function<void()> openInbox);
     ~PopupAnnouncer();

@@ -16,9 +16,10 @@ class QWidget;
 
 // New mail told beside the tray: the desktop notification when the person wants one, or
 // always once no notification area was found; the desktop's do-not-disturb for the popup.
-class DesktopAnnouncer
+class DesktopAnnouncer final
 {
     Q_DECLARE_TR_FUNCTIONS(DesktopAnnouncer)
+    Q_DISABLE_COPY_MOVE(DesktopAnnouncer)
 
 public:
     DesktopAnnouncer(const GlobalVar& state, const SettingsStore& settings, const TrayBackend& tray,

@@ -14,8 +14,10 @@ class QWindow;
 // names (the tray icon and its menu) get their input at once, so that the menu opens and its Exit
 // works during a hanging check. An order to quit (log-out) that arrives during the wait runs `quit`
 // at once.
-class InputHold : public QObject
+class InputHold final : public QObject
 {
+    Q_OBJECT
+
 public:
     // What is held waits in `wait`, which hands it on after the check.
     InputHold(BusyWait& wait, std::function<bool(QWindow*)> passes, std::function<void()> quit);

@@ -30,8 +30,9 @@ namespace
 // A person can type at most two characters; text the program sets is never cut. Pasted text
 // is cut as typing it would be: its characters go in until the box holds two. The validator
 // sees an edit before the box announces it, so the text it compares with is the one before.
-class TypedLengthLimit : public QValidator
+class TypedLengthLimit final : public QValidator
 {
+    // No Q_OBJECT: nothing finds it by class, and moc output included here trips clang-tidy.
 public:
     TypedLengthLimit(QLineEdit* edit, int limit)
         : QValidator(edit), m_edit(edit), m_limit(limit), m_before(edit->text())

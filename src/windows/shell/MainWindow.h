@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoreApplication>
 #include <QMainWindow>
 
 #include <functional>
@@ -23,11 +22,14 @@ class SettingsStore;
 // first time it shows: until then the interval and "Check Mail" live here, and start-up loads no
 // fonts for a window nobody sees. The empty client area is there from the start as the tray
 // icon control's host.
-class MainWindow : public QMainWindow
+class MainWindow final : public QMainWindow
 {
-    Q_DECLARE_TR_FUNCTIONS(MainWindow)
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MainWindow)
 
 public:
+    // Built by name, `Actions{.openInbox = ..., .openOptions = ..., .exit = ...}`: the callbacks
+    // share a type, so a list without names would take two swapped ones without a word.
     struct Actions {
         std::function<void()> openInbox;
         std::function<void()> openOptions;

@@ -5,6 +5,7 @@
 #include "core/settings/SettingsStore.h"
 #include "core/text/TextReading.h"
 #include "desktop/notifications/DesktopNotifications.h"
+#include "desktop/tray/TrayIconWindow.h"
 #include "windows/browser/InboxLauncher.h"
 #include "windows/options/OptionsDialog.h"
 #include "windows/shell/DesktopAnnouncer.h"
@@ -117,7 +118,7 @@ bool Notifier::passesDuringCheck(QWindow* window) const
     const QWidgetList widgets = QApplication::topLevelWidgets();
     for (QWidget* widget : widgets) {
         if (widget->windowHandle() == window)
-            return widget->inherits("QSystemTrayIconSys");
+            return isTrayIconWindow(widget);
     }
     return false;
 }

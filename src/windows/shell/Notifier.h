@@ -24,8 +24,10 @@ class QWindow;
 // The program's centre: wires the check, its scheduler, the tray, the main window and the
 // Options dialog, and keeps the start-up order. The windows are built by the load step, which
 // runs once: when the start-up check first touches the tray, or after that check.
-class Notifier
+class Notifier final
 {
+    Q_DISABLE_COPY_MOVE(Notifier)
+
 public:
     explicit Notifier(Services services);
     ~Notifier();

@@ -16,11 +16,14 @@ class TrayBackend;
 // What the person sees of the program most of the time: the tray icon with its tool tip and its
 // menu, and the new-mail popup beside the tray. Checks report their outcome to it. Nothing shows
 // until the icon is created; the first use by a check asks the owner to load first.
-class TrayPresenter : public CheckHost
+class TrayPresenter final : public CheckHost
 {
     Q_DECLARE_TR_FUNCTIONS(TrayPresenter)
+    Q_DISABLE_COPY_MOVE(TrayPresenter)
 
 public:
+    // Both built by name, `Actions{.load = ..., .openInbox = ...}`: the callbacks share a type,
+    // so a list without names would take two swapped ones without a word.
     struct Actions {
         std::function<void()> load; // runs before the first use, so the check's state stays
         std::function<void()> openInbox;

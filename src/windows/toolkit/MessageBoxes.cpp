@@ -13,8 +13,9 @@ namespace
 
 // Keeps a box centred on a place while it takes its size: a message box sizes itself as it
 // shows, after the toolkit has placed it by its earlier size, and before it is mapped.
-class CentreWhileSizing : public QObject
+class CentreWhileSizing final : public QObject
 {
+    // No Q_OBJECT: nothing finds it by class, and moc output included here trips clang-tidy.
 public:
     explicit CentreWhileSizing(const QRect& place, const QRect& area) : m_place(place), m_area(area)
     {

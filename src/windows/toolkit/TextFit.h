@@ -2,8 +2,6 @@
 
 #include <QSize>
 
-class QColor;
-class QPalette;
 class QWidget;
 
 // Controls keep the sizes they were drawn with wherever their text fits. Where the desktop's
@@ -34,12 +32,5 @@ void growTo(QWidget* container, const QSize& size);
 
 // Every control with text in the window, in the order they were made.
 void growAllToFit(QWidget* window);
-
-// A text colour readable on `background`: `preferred` where it contrasts enough, else the
-// palette's link colour, else its text colour for that role.
-QColor readableOn(const QColor& background, const QColor& preferred, const QPalette& palette);
-
-// The contrast ratio of two colours, 1 (none) to 21 (black on white).
-double contrast(const QColor& a, const QColor& b);
 
 } // namespace TextFit

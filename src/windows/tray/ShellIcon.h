@@ -14,9 +14,10 @@ class QWidget;
 // the tray's mouse messages into mouse events with a button number (1 left, 2 right), and tells
 // a lone left click from the first half of a double click. On its host window it shows the
 // current icon in a fixed 480 x 480 twips box.
-class ShellIcon : public QObject
+class ShellIcon final : public QObject
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ShellIcon)
 public:
     // The properties the host creates the control with.
     struct Properties {

@@ -168,7 +168,8 @@ TEST_F(MainWindowTest, TheFirstAccountLeavesChecksOffTheWindowAndTheTipSaySo)
     notifier->openOptions();
     ASSERT_TRUE(notifier->optionsDialog());
     notifier->optionsDialog()->close();
-    QTest::qWait(100);
+    // The window would have come up as the dialog went.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notifier->optionsDialog(); }));
     EXPECT_FALSE(window->isVisible());
 }
 

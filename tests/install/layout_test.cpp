@@ -343,7 +343,7 @@ TEST_F(InstallLayout, TheAutostartEntryStartsNothingOnceTheProgramIsRemoved)
     stub.remove();
     const Outcome removed = run(gio, {QStringLiteral("launch"), entry}, environment);
     EXPECT_NE(removed.exitCode, 0) << "the entry is refused when its program is gone";
-    QTest::qWait(500);
+    // No wait: gio has ended, and with the stand-in gone nothing is left that could write it.
     EXPECT_FALSE(QFile::exists(started));
 }
 

@@ -136,7 +136,7 @@ TEST_F(InstallLayout, TheProgramIsStrippedAndRunsFromThere)
 
     const Outcome version = run(program, {QStringLiteral("--version")});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.output, QStringLiteral("ostrel-notifier 1.2.24\n"));
+    EXPECT_EQ(version.output, QStringLiteral("ostrel-notifier " OSTREL_VERSION "\n"));
 }
 
 TEST_F(InstallLayout, DesktopEntriesAndMetainfoPassTheirValidators)

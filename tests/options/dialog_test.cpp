@@ -43,7 +43,7 @@ TEST_F(OptionsDialogTest, OpensWithAnEmptyStore)
                                                              .arg(Version::major)
                                                              .arg(Version::minor)
                                                              .arg(Version::revision));
-    EXPECT_TRUE(control<QLabel>(dialog, "Label2")->text().startsWith("V. 1.2."));
+    EXPECT_EQ(control<QLabel>(dialog, "Label2")->text(), QStringLiteral("V. " OSTREL_VERSION));
     EXPECT_TRUE(config.settingsBytes().isEmpty()) << "opening writes nothing";
 }
 

@@ -19,8 +19,8 @@ struct Case {
 TEST(CommandLine, AnswersHelpAndVersionAndRefusesEverythingElse)
 {
     const QList<Case> cases{
-        {{"--version"}, 0, "ostrel-notifier 1.2.24\n", ""},
-        {{"-v"}, 0, "ostrel-notifier 1.2.24\n", ""},
+        {{"--version"}, 0, "ostrel-notifier " OSTREL_VERSION "\n", ""},
+        {{"-v"}, 0, "ostrel-notifier " OSTREL_VERSION "\n", ""},
         {{"--help"}, 0, "ostrel-notifier [options]", ""},
         {{"-h"}, 0, "-v, --version", ""},
         {{"--version", "--help"}, 0, "ostrel-notifier [options]", ""},

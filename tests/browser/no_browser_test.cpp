@@ -4,7 +4,6 @@
 #include "support/MessageBoxAnswerer.h"
 #include "windows/browser/InboxLauncher.h"
 
-#include <QTest>
 #include <gtest/gtest.h>
 
 namespace
@@ -28,7 +27,7 @@ TEST(NoBrowser, TheUserIsToldAndNothingStarts)
     EXPECT_EQ(answerer.seen[0].title, "Browser Not Found");
     EXPECT_EQ(answerer.seen[0].text, "Could not find associated Browser");
     EXPECT_EQ(answerer.seen[0].icon, QMessageBox::Warning);
-    QTest::qWait(500);
+    ASSERT_TRUE(desktop.waitUntilNoneRuns());
     EXPECT_TRUE(desktop.launches().isEmpty());
 
     // Trying again asks again: nothing was kept from the failure.

@@ -4,7 +4,6 @@
 #include "support/MessageBoxAnswerer.h"
 #include "windows/browser/InboxLauncher.h"
 
-#include <QTest>
 #include <gtest/gtest.h>
 
 namespace
@@ -26,7 +25,7 @@ TEST(WebBrowser, TheInboxOpensInTheHttpsHandlerNotTheHtmlEditor)
     launcher.OpenInbox();
 
     const auto launches = desktop.waitForLaunches(1);
-    QTest::qWait(300); // a second start, were there one, would show by now
+    ASSERT_TRUE(desktop.waitUntilNoneRuns()); // a second start, were there one, shows by now
     ASSERT_EQ(desktop.launches().size(), 1);
     EXPECT_EQ(launches[0].program, "fake-browser");
     ASSERT_EQ(launches[0].arguments.size(), 1);

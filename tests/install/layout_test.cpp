@@ -136,7 +136,7 @@ TEST_F(InstallLayout, TheProgramIsStrippedAndRunsFromThere)
 
     const Outcome version = run(program, {QStringLiteral("--version")});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.output, QStringLiteral("ostrel-notifier 1.2.24\n"));
+    EXPECT_EQ(version.output, QStringLiteral("ostrel-notifier " OSTREL_VERSION "\n"));
 }
 
 TEST_F(InstallLayout, DesktopEntriesAndMetainfoPassTheirValidators)
@@ -343,7 +343,7 @@ TEST_F(InstallLayout, TheAutostartEntryStartsNothingOnceTheProgramIsRemoved)
     stub.remove();
     const Outcome removed = run(gio, {QStringLiteral("launch"), entry}, environment);
     EXPECT_NE(removed.exitCode, 0) << "the entry is refused when its program is gone";
-    QTest::qWait(500);
+    // No wait: gio has ended, and with the stand-in gone nothing is left that could write it.
     EXPECT_FALSE(QFile::exists(started));
 }
 

@@ -3,6 +3,7 @@
 
 #include "support/FakeSecretStore.h"
 #include "support/MessageBoxAnswerer.h"
+#include "support/PostedEvents.h"
 #include "support/SpokenLanguage.h"
 #include "support/TextFitChecks.h"
 #include "windows/toolkit/TextFit.h"
@@ -42,7 +43,7 @@ TEST_F(OptionsDialogTest, OpensWithAnEmptyStore)
                                                              .arg(Version::major)
                                                              .arg(Version::minor)
                                                              .arg(Version::revision));
-    EXPECT_TRUE(control<QLabel>(dialog, "Label2")->text().startsWith("V. 1.2."));
+    EXPECT_EQ(control<QLabel>(dialog, "Label2")->text(), QStringLiteral("V. " OSTREL_VERSION));
     EXPECT_TRUE(config.settingsBytes().isEmpty()) << "opening writes nothing";
 }
 
@@ -278,7 +279,7 @@ TEST_F(OptionsDialogTest, EnterPressesNoButton)
     QTest::keyClicks(email, "jo.example.com");
     QTest::keyClick(email, Qt::Key_Return);
     QTest::keyClick(email, Qt::Key_Enter);
-    QTest::qWait(100);
+    ASSERT_TRUE(postedEventsHaveRun());
     EXPECT_TRUE(answerer.seen.isEmpty()) << "OK would have complained about the address";
     ASSERT_FALSE(dialog.isNull());
     EXPECT_TRUE(dialog->isVisible());

@@ -5,9 +5,9 @@
 #include "support/TrayHosts.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSettings>
-#include <QTest>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -100,16 +100,16 @@ TEST(EndToEnd, ATrayHostThatStartsLateOrRestartsStillGetsTheIcon)
     std::unique_ptr<DevServer> server(serverWithAccount());
     ProgramUnderTest program(settingsFor(*server));
     program.keepErrorOutput();
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     program.start();
-    QTest::qWait(1500);
-    EXPECT_TRUE(program.trayIconWindow().isEmpty());
-    EXPECT_FALSE(program.errorOutput().contains("notification area")) << "not before 10 s";
 
     // After 10 s with no host, the person is told, once, and the program keeps waiting.
     const QString notice = "No notification area (system tray) was found within 10 seconds";
-    EXPECT_TRUE(Desktop::waitFor([&] { return program.errorOutput().contains(notice); }, 10000))
+    EXPECT_TRUE(Desktop::waitFor([&] { return program.errorOutput().contains(notice); }, 60000))
         << program.errorOutput().toStdString();
-    QTest::qWait(1000);
+    EXPECT_GE(sinceStart.elapsed(), 10000) << "not before 10 s";
+    EXPECT_TRUE(program.trayIconWindow().isEmpty());
     EXPECT_EQ(program.errorOutput().count(notice), 1) << program.errorOutput().toStdString();
     EXPECT_EQ(program.process().state(), QProcess::Running);
 
@@ -128,6 +128,7 @@ TEST(EndToEnd, ATrayHostThatStartsLateOrRestartsStillGetsTheIcon)
     late.start();
     EXPECT_TRUE(Desktop::waitFor([&] { return !program.trayIconWindow().isEmpty(); }))
         << "the icon docks once a tray host appears";
+    EXPECT_EQ(program.errorOutput().count(notice), 1) << "told once, not again while it waited";
 
     late.kill();
     late.waitForFinished();

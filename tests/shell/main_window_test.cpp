@@ -168,7 +168,8 @@ TEST_F(MainWindowTest, TheFirstAccountLeavesChecksOffTheWindowAndTheTipSaySo)
     notifier->openOptions();
     ASSERT_TRUE(notifier->optionsDialog());
     notifier->optionsDialog()->close();
-    QTest::qWait(100);
+    // The window would have come up as the dialog went.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notifier->optionsDialog(); }));
     EXPECT_FALSE(window->isVisible());
 }
 
@@ -268,7 +269,7 @@ TEST_F(MainWindowTest, TheControlsAreBuiltWhenTheWindowFirstShowsWithTheLoadedVa
         // The event loop's next turn, where what waited for the check is handed on.
         QCoreApplication::sendPostedEvents();
 
-        tray.press({513, 514, 515, 514});
+        tray.doubleClick();
         ASSERT_TRUE(window->isVisible());
         EXPECT_EQ(window->findChild<QLineEdit*>("Text1")->text(), QLatin1String(c.delay));
         EXPECT_EQ(window->findChild<QCheckBox*>("Check1")->isChecked(), c.checked);
@@ -414,11 +415,11 @@ TEST_F(MainWindowTest, TheTrayDoubleClickShowsTheWindowAndARightClickOneMenu)
     storeAccount();
     started();
     ASSERT_FALSE(window->isVisible());
-    tray.press({513, 514, 515, 514});
+    tray.doubleClick();
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->windowState() & Qt::WindowMinimized);
 
-    tray.press({516, 517});
+    tray.rightClick();
     QMenu* menu = notifier->trayMenu();
     ASSERT_TRUE(menu->isVisible());
     QStringList items;
@@ -458,7 +459,7 @@ TEST_F(MainWindowTest, MinimisingHidesTheWindow)
 {
     storeAccount();
     started();
-    tray.press({513, 514, 515, 514});
+    tray.doubleClick();
     ASSERT_TRUE(window->isVisible());
     window->setWindowState(Qt::WindowMinimized);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 2000));
@@ -607,7 +608,7 @@ TEST_F(MainWindowTest, CtrlOOpensTheOptionsDialog)
 {
     storeAccount();
     started();
-    tray.press({513, 514, 515, 514});
+    tray.doubleClick();
     ASSERT_FALSE(notifier->optionsDialog());
     QApplication::setActiveWindow(window);
     QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);

@@ -67,7 +67,11 @@ TEST(WindowManager, TheMainWindowKeepsItsSizeAndHasNoMaximiseButton)
     ASSERT_TRUE(Desktop::waitFor([&] { return !(icon = program.trayIconWindow()).isEmpty(); }));
     const QString window = program.doubleClickIcon(icon);
     ASSERT_FALSE(window.isEmpty()) << "a double click brings the window up";
-    QTest::qWait(500); // framed and placed by the window manager
+    // Framed and placed by the window manager: it has said what the window allows.
+    ASSERT_TRUE(Desktop::waitFor([&] {
+        return xprop({"-id", window, "_NET_FRAME_EXTENTS", "_NET_WM_ALLOWED_ACTIONS"})
+                   .count(" = ") == 2;
+    }));
     const QRect before = Desktop::windowGeometry(window);
 
     const QString allowed = xprop({"-id", window, "_NET_WM_ALLOWED_ACTIONS"});
@@ -84,7 +88,13 @@ TEST(WindowManager, TheMainWindowKeepsItsSizeAndHasNoMaximiseButton)
     EXPECT_TRUE(hints.contains("program specified maximum size: " + size)) << hints.toStdString();
 
     Desktop::xdotool({"windowsize", window, "700", "500"});
-    QTest::qWait(500);
+    // A move asked after it: once the window has moved, the window manager has dealt with the
+    // resize too.
+    const QPoint elsewhere = before.topLeft() + QPoint(40, 30);
+    Desktop::xdotool(
+        {"windowmove", window, QString::number(elsewhere.x()), QString::number(elsewhere.y())});
+    ASSERT_TRUE(Desktop::waitFor(
+        [&] { return Desktop::windowGeometry(window).topLeft() != before.topLeft(); }));
     EXPECT_EQ(Desktop::windowGeometry(window).size(), before.size())
         << "a request to resize it changes nothing";
     Desktop::screenshot("main-window-under-xfwm4");

@@ -1,7 +1,11 @@
 #include "support/DevServer.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
+#include <future>
 
 namespace
 {
@@ -56,6 +60,32 @@ TEST(DevServer, RefusesUnknownFaults)
     EXPECT_EQ(status, 404); // control paths take POST only
     EXPECT_NONFATAL_FAILURE(server.control(QStringLiteral("/control/fault"), {{"kind", "fire"}}),
                             "400");
+}
+
+// A test that must act while a check waits on the server holds the answer until it is done.
+TEST(DevServer, HoldAnswersOnceTheFaultIsChanged)
+{
+    DevServer server({QStringLiteral("--account"), QStringLiteral("a@x:pw")});
+    server.control(QStringLiteral("/control/fault"), {{"kind", "hold"}, {"seconds", "20"}});
+    auto held = std::async(std::launch::async,
+                           [&server] { return server.get(kStatus + "EMAIL=a%40x&PWD=pw"); });
+    QDeadlineTimer deadline(20000);
+    while (server.requests().isEmpty() && !deadline.hasExpired())
+        QThread::msleep(20);
+    EXPECT_EQ(server.requests().size(), 1) << "the status request arrived";
+    long status = 0;
+    server.get(QStringLiteral("/webmail2/launchapp.asp?EMAIL=a%40x&fizzle=1"), &status);
+    EXPECT_EQ(status, 200) << "the inbox page answers meanwhile";
+    EXPECT_EQ(held.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+        << "the status page has not answered";
+
+    server.control(QStringLiteral("/control/fault"), {{"kind", "none"}});
+    const QByteArray answer = held.get();
+    EXPECT_TRUE(answer.contains("<bValid>True</bValid>")) << answer.data();
+
+    // Never released, it answers after its seconds.
+    server.control(QStringLiteral("/control/fault"), {{"kind", "hold"}, {"seconds", "1"}});
+    EXPECT_TRUE(server.get(kStatus + "EMAIL=a%40x&PWD=pw").contains("<bValid>True</bValid>"));
 }
 
 } // namespace

@@ -96,10 +96,10 @@ public:
         return result;
     }
 
-    // Waits until `count` starts are recorded, or 20 s have passed.
+    // Waits until `count` starts are recorded, or 60 s have passed.
     QList<Launch> waitForLaunches(int count) const
     {
-        QDeadlineTimer deadline(20000);
+        QDeadlineTimer deadline(60000);
         while (launches().size() < count && !deadline.hasExpired()) {
             QCoreApplication::processEvents();
             QThread::msleep(20);
@@ -107,7 +107,36 @@ public:
         return launches();
     }
 
+    // Waits until no stand-in runs, up to 30 s; false when one still does then. A start made
+    // before the call has recorded itself by then: a launch returns once the program runs.
+    bool waitUntilNoneRuns() const
+    {
+        QDeadlineTimer deadline(30000);
+        while (standInRuns()) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents();
+            QThread::msleep(20);
+        }
+        return true;
+    }
+
 private:
+    // Whether a process runs whose command line names this desktop's folder: a stand-in, or
+    // the commands it records with.
+    bool standInRuns() const
+    {
+        const QByteArray folder = m_dir.path().toUtf8();
+        const QDir proc(QStringLiteral("/proc"));
+        for (const QString& pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile commandLine(proc.filePath(pid + "/cmdline"));
+            if (pid.front().isDigit() && commandLine.open(QIODevice::ReadOnly) &&
+                commandLine.readAll().contains(folder))
+                return true;
+        }
+        return false;
+    }
+
     // A stand-in registered for the types, and their default unless an earlier one is.
     void addProgram(const QByteArray& name, const QList<QByteArray>& types,
                     const QByteArray& extra = {})

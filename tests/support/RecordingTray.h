@@ -32,6 +32,16 @@ public:
     QRect iconGeometry() const override { return geometry; }
     bool hostPresent() const override { return host; }
 
+    // A person's click, double click and right click on the icon, as a tray host reports them.
+    void click() { press({LeftButtonDown, LeftButtonUp}); }
+    void doubleClick()
+    {
+        press({LeftButtonDown, LeftButtonUp, LeftButtonDoubleClick, LeftButtonUp});
+    }
+    void rightClick() { press({RightButtonDown, RightButtonUp}); }
+
+    // Mouse messages as the host delivers them, in this order; a number the host never sends
+    // stands for a faulty host.
     void press(std::initializer_list<int> messages)
     {
         for (int message : messages)

@@ -13,6 +13,7 @@ namespace
 {
 
 using Command = TrayBackend::Command;
+using enum TrayBackend::MouseMessage;
 
 // The events of one control, in the order they were raised, as "MouseDown(1)" and so on.
 class EventLog : public QObject
@@ -135,33 +136,33 @@ TEST_F(ShellIconTest, MouseMessagesBecomeEventsWithButtonNumbers)
         int pauseMs = 0;
         std::initializer_list<int> later = {};
     } cases[] = {
-        {"move", false, {512}, {"MouseMove"}},
+        {"move", false, {MouseMove}, {"MouseMove"}},
         {"right click without window menu",
          false,
-         {516, 517},
+         {RightButtonDown, RightButtonUp},
          {"MouseDown(2)", "MouseUp(2)", "Click(2)"}},
-        {"right double click", false, {518}, {"DblClick(2)"}},
-        {"middle button", false, {519, 520, 521}, {}},
+        {"right double click", false, {RightButtonDoubleClick}, {"DblClick(2)"}},
+        {"middle button", false, {MiddleButtonDown, MiddleButtonUp, MiddleButtonDoubleClick}, {}},
         {"unknown", false, {0, 32, 600}, {}},
         {"left double click",
          true,
-         {513, 514, 515, 514},
+         {LeftButtonDown, LeftButtonUp, LeftButtonDoubleClick, LeftButtonUp},
          {"MouseDown(1)", "MouseUp(1)", "Click(1)", "DblClick(1)", "MouseUp(1)", "Click(1)"}},
         // The single click waits 500 ms for a second click: one within it cancels both, one
         // after it makes a second single click.
         {"second left click after 450 ms",
          true,
-         {513, 514},
+         {LeftButtonDown, LeftButtonUp},
          {"MouseDown(1)", "MouseUp(1)", "Click(1)", "MouseDown(1)", "MouseUp(1)", "Click(1)"},
          450,
-         {513, 514}},
+         {LeftButtonDown, LeftButtonUp}},
         {"second left click after 550 ms",
          true,
-         {513, 514},
+         {LeftButtonDown, LeftButtonUp},
          {"MouseDown(1)", "MouseUp(1)", "Click(1)", "SingleClick(1)", "MouseDown(1)", "MouseUp(1)",
           "Click(1)", "SingleClick(1)"},
          550,
-         {513, 514}},
+         {LeftButtonDown, LeftButtonUp}},
     };
     for (const auto& c : cases) {
         ShellIcon icon(tray, &host, {"", QIcon(), true, c.sysMenu});
@@ -181,14 +182,14 @@ TEST_F(ShellIconTest, ALoneLeftClickIsFollowedBySingleClickHalfASecondLater)
     ShellIcon icon(tray, &host, {"", QIcon(), true, true});
     EventLog log(icon);
     QSignalSpy single(&icon, &ShellIcon::SingleClick);
-    tray.press({513, 514});
+    tray.click();
     EXPECT_EQ(log.events, QStringList({"MouseDown(1)", "MouseUp(1)", "Click(1)"}));
     ASSERT_TRUE(single.wait(2000));
     EXPECT_EQ(single.size(), 1);
     EXPECT_EQ(single[0][0].toInt(), 1);
 
     // A second lone click later gives a second SingleClick.
-    tray.press({513, 514});
+    tray.click();
     ASSERT_TRUE(single.wait(2000));
     EXPECT_EQ(single.size(), 2);
 }
@@ -204,7 +205,7 @@ TEST_F(ShellIconTest, OneRightClickOpensOneMenu)
             hostMenu.popup(QPoint(100, 100));
     });
     EventLog log(icon);
-    tray.press({516, 517});
+    tray.rightClick();
     EXPECT_EQ(log.events, QStringList({"MouseDown(2)"}));
     ASSERT_TRUE(hostMenu.isVisible());
     int menus = 0;
@@ -229,7 +230,7 @@ TEST_F(ShellIconTest, WithoutAHostMenuTheReleaseOpensTheWindowMenuAtThePointer)
         menu->setActiveAction(menu->actions().at(1));
         QTest::keyClick(menu, Qt::Key_Return);
     });
-    tray.press({516, 517});
+    tray.rightClick();
     EXPECT_EQ(seen, QStringList({"&Restore", "Mi&nimize", "&Close"}));
     EXPECT_TRUE(host.windowState() & Qt::WindowMinimized);
 }

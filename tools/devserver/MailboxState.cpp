@@ -1,5 +1,7 @@
 #include "MailboxState.h"
 
+#include <chrono>
+
 namespace
 {
 
@@ -48,6 +50,7 @@ void MailboxState::reset()
     m_pushed.clear();
     m_fault = Fault::None;
     m_faultAmount = 0;
+    m_faultSet.notify_all();
     m_answer.reset();
     m_requests.clear();
 }
@@ -107,6 +110,7 @@ void MailboxState::setFault(Fault fault, int amount)
     std::lock_guard lock(m_mutex);
     m_fault = fault;
     m_faultAmount = amount;
+    m_faultSet.notify_all();
 }
 
 void MailboxState::setAnswer(const std::string& xml)
@@ -135,6 +139,13 @@ MailboxState::Fault MailboxState::fault(int* amount) const
     std::lock_guard lock(m_mutex);
     *amount = m_faultAmount;
     return m_fault;
+}
+
+void MailboxState::waitWhileHeld(int seconds)
+{
+    std::unique_lock lock(m_mutex);
+    m_faultSet.wait_for(lock, std::chrono::seconds(seconds),
+                        [this] { return m_fault != Fault::Hold; });
 }
 
 std::string MailboxState::statusAnswer(const std::string& email, const std::string& password,

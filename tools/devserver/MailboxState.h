@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -15,11 +16,12 @@ std::string escapeMarkup(const std::string& text);
 class MailboxState
 {
 public:
-    // A fault's amount: seconds for Delay, hops for Redirect, milliseconds per byte for the
-    // slow ones, which hostile shape for Hostile.
+    // A fault's amount: seconds for Delay and Hold, hops for Redirect, milliseconds per byte for
+    // the slow ones, which hostile shape for Hostile.
     enum class Fault {
         None,
         Delay,
+        Hold,
         Drop,
         NotFound,
         ServerError,
@@ -64,6 +66,8 @@ public:
     std::string requests() const;
 
     Fault fault(int* amount) const;
+    // Returns once the fault is no longer Hold, or after `seconds`.
+    void waitWhileHeld(int seconds);
     // The status page's XML for one query.
     std::string statusAnswer(const std::string& email, const std::string& password,
                              bool validating) const;
@@ -75,6 +79,7 @@ private:
     std::vector<std::pair<std::string, std::string>> m_pushed;
     Fault m_fault = Fault::None;
     int m_faultAmount = 0;
+    std::condition_variable m_faultSet;
     std::optional<std::string> m_answer;
     std::vector<std::string> m_requests;
 };

@@ -239,6 +239,9 @@ void serveStatus(MailboxState& state, const httplib::Request& req, httplib::Resp
     case MailboxState::Fault::Delay:
         std::this_thread::sleep_for(std::chrono::seconds(amount));
         break;
+    case MailboxState::Fault::Hold:
+        state.waitWhileHeld(amount);
+        break;
     case MailboxState::Fault::Drop:
         dropConnection(req);
         return;
@@ -404,6 +407,7 @@ void setupControl(httplib::Server& server, MailboxState& state)
         static const std::map<std::string, MailboxState::Fault> kinds = {
             {"none", MailboxState::Fault::None},
             {"delay", MailboxState::Fault::Delay},
+            {"hold", MailboxState::Fault::Hold},
             {"drop", MailboxState::Fault::Drop},
             {"404", MailboxState::Fault::NotFound},
             {"500", MailboxState::Fault::ServerError},
@@ -437,6 +441,8 @@ void setupControl(httplib::Server& server, MailboxState& state)
                 amount = std::stoi(field(f, "ms").value_or("1000"));
             else if (k == Fault::Hostile)
                 amount = std::stoi(field(f, "shape").value_or("1"));
+            else if (k == Fault::Hold)
+                amount = std::stoi(field(f, "seconds").value_or("60"));
             else
                 amount = std::stoi(field(f, "seconds").value_or("5"));
         } catch (...) {

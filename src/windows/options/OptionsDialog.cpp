@@ -71,9 +71,10 @@ int boxValue(const QCheckBox* box)
 }
 
 // A stored value that is no box value (written by hand) loads as the key's default.
-int storedBoxValue(const SettingsStore& settings, const QString& key, int defaultValue)
+int storedBoxValue(const SettingsStore& settings, const SettingsKey& key)
 {
-    const auto value = TextReading::wholeNumber(settings.Get(key, defaultValue));
+    const int defaultValue = TextReading::wholeNumber(key.fallback()).value_or(0);
+    const auto value = TextReading::wholeNumber(settings.Get(key));
     return value && *value >= 0 && *value <= 2 ? *value : defaultValue;
 }
 
@@ -264,9 +265,9 @@ void OptionsDialog::chainFocusOrder()
 void OptionsDialog::load()
 {
     centreOnScreen();
-    m_email->setText(m_settings.Get(QStringLiteral("Username"), QString()));
+    m_email->setText(m_settings.Get(SettingsKeys::UserName));
     SecretStore::Status keyring = SecretStore::Status::Ok;
-    m_password->setText(m_settings.GetProtected(QStringLiteral("Password"), QString(), &keyring));
+    m_password->setText(m_settings.GetProtected(SettingsKeys::Password, &keyring));
     // A keyring that could not be read (locked, absent, no answer) may still hold the password:
     // the empty box must not be taken for it.
     m_passwordUnread =
@@ -281,9 +282,9 @@ void OptionsDialog::load()
         if (size() != before)
             centreOnScreen();
     }
-    setBoxValue(m_rememberMe, storedBoxValue(m_settings, QStringLiteral("Remember me"), 0));
-    setBoxValue(m_playSound, storedBoxValue(m_settings, QStringLiteral("PlaySound"), 0));
-    setBoxValue(m_showPopup, storedBoxValue(m_settings, QStringLiteral("ShowPopup"), 1));
+    setBoxValue(m_rememberMe, storedBoxValue(m_settings, SettingsKeys::RememberMe));
+    setBoxValue(m_playSound, storedBoxValue(m_settings, SettingsKeys::PlaySound));
+    setBoxValue(m_showPopup, storedBoxValue(m_settings, SettingsKeys::ShowPopup));
     const QString notification = m_settings.Get(SettingsKeys::ShowNotification);
     m_notificationStored = TextReading::flag(notification).has_value();
     m_notificationShown = TextReading::flag(notification).value_or(false) ? 1 : 0;
@@ -440,40 +441,40 @@ void OptionsDialog::storeAccount()
     const bool keepStoredPassword = m_passwordUnread && !m_passwordEdited;
     const QString password = m_password->text();
 
-    bool saved = true;
+    SaveResult saved;
     SecretStore::Status keyring = SecretStore::Status::Ok;
     SecretStore::Status removal = SecretStore::Status::Ok;
     bool earlierAccountKept = false;
     if (m_rememberMe->checkState() == Qt::Checked) {
         // The password goes first: when the keyring cannot take it, no part of the account is
         // written to the plain settings file.
+        SaveResult stored;
         if (!keepStoredPassword)
-            keyring = m_settings.SaveProtected(QStringLiteral("Password"), password);
-        if (keyring == SecretStore::Status::Ok) {
-            saved &= m_settings.Save(QStringLiteral("Username"), email);
-            saved &= m_settings.Save(QStringLiteral("Remember me"), QStringLiteral("1"));
-        } else if (keyring == SecretStore::Status::NotSaved) {
-            saved = false; // the keyring is as it was; the file is what failed
-            keyring = SecretStore::Status::Ok;
+            stored = m_settings.SaveProtected(SettingsKeys::Password, password);
+        if (stored) {
+            saved &= m_settings.Save(SettingsKeys::UserName, email);
+            saved &= m_settings.Save(SettingsKeys::RememberMe, QStringLiteral("1"));
+        } else if (stored.status() == SecretStore::Status::NotSaved) {
+            saved &= stored; // the keyring is as it was; the file is what failed
         } else {
+            keyring = stored.status();
             earlierAccountKept = forgetUnusableAccount(&saved);
         }
     } else {
-        saved &= m_settings.Delete(QStringLiteral("Username"));
-        removal = m_settings.DeleteProtected(QStringLiteral("Password"));
-        if (removal == SecretStore::Status::NotSaved) {
-            saved = false;
-            removal = SecretStore::Status::Ok;
-        }
-        saved &= m_settings.Delete(QStringLiteral("Remember me"));
+        saved &= m_settings.Delete(SettingsKeys::UserName);
+        const SaveResult removed = m_settings.Delete(SettingsKeys::Password);
+        if (removed.status() == SecretStore::Status::NotSaved)
+            saved &= removed;
+        else
+            removal = removed.status();
+        saved &= m_settings.Delete(SettingsKeys::RememberMe);
     }
-    saved &= m_settings.Save(QStringLiteral("PlaySound"), QString::number(boxValue(m_playSound)));
-    saved &= m_settings.Save(QStringLiteral("ShowPopup"), QString::number(boxValue(m_showPopup)));
+    saved &= m_settings.Save(SettingsKeys::PlaySound, QString::number(boxValue(m_playSound)));
+    saved &= m_settings.Save(SettingsKeys::ShowPopup, QString::number(boxValue(m_showPopup)));
     // An untouched default stays unstored, so it goes on following the desktop.
     const int notification = boxValue(m_showNotification);
     if (m_notificationStored || notification != m_notificationShown) {
-        saved &=
-            m_settings.Save(SettingsKeys::ShowNotification.stored(), QString::number(notification));
+        saved &= m_settings.Save(SettingsKeys::ShowNotification, QString::number(notification));
         m_notificationStored = true;
         m_notificationShown = notification;
     }
@@ -486,11 +487,11 @@ void OptionsDialog::storeAccount()
     m_apply->setEnabled(false);
 
     if (keyring != SecretStore::Status::Ok) {
-        const QString nextStart =
-            earlierAccountKept ? tr("The account remembered before, %1, is used "
-                                    "again at the next start.")
-                                     .arg(m_settings.Get(QStringLiteral("Username"), QString()))
-                               : tr("You will be asked for the account at the next start.");
+        const QString nextStart = earlierAccountKept
+                                      ? tr("The account remembered before, %1, is used "
+                                           "again at the next start.")
+                                            .arg(m_settings.Get(SettingsKeys::UserName))
+                                      : tr("You will be asked for the account at the next start.");
         warn(tr("Password not stored"),
              tr("The password could not be stored safely, so the "
                 "account was not remembered. It is used until the "
@@ -505,22 +506,21 @@ void OptionsDialog::storeAccount()
              SecretStore::describe(removal));
     }
     if (!saved) {
-        warn(tr("Settings not saved"), m_settings.saveFailure(),
+        warn(tr("Settings not saved"), m_settings.saveFailure(saved),
              tr("The changes are used until the program ends."));
     }
 }
 
-bool OptionsDialog::forgetUnusableAccount(bool* saved)
+bool OptionsDialog::forgetUnusableAccount(SaveResult* saved)
 {
     // A password an earlier version left in the clear would otherwise go on being used.
     if (m_settings.HoldsClearValue(SettingsKeys::Password))
-        *saved &= m_settings.Delete(QStringLiteral("Password"));
-    if (m_settings.Get(QStringLiteral("Password"), QString()) ==
-        QLatin1String(SettingsStore::kKeyringReference))
-        return !m_settings.Get(QStringLiteral("Username"), QString()).isEmpty();
+        *saved &= m_settings.Delete(SettingsKeys::Password);
+    if (m_settings.HoldsKeyringReference(SettingsKeys::Password))
+        return !m_settings.Get(SettingsKeys::UserName).isEmpty();
     // No password is left for the account the file names: forget it, so the next start asks.
-    *saved &= m_settings.Delete(QStringLiteral("Username"));
-    *saved &= m_settings.Delete(QStringLiteral("Remember me"));
+    *saved &= m_settings.Delete(SettingsKeys::UserName);
+    *saved &= m_settings.Delete(SettingsKeys::RememberMe);
     return false;
 }
 

@@ -16,6 +16,7 @@ class QPushButton;
 class QTabBar;
 
 struct GlobalVar;
+class SaveResult;
 class SettingsStore;
 class EventLog;
 
@@ -53,7 +54,7 @@ private:
     // After the keyring refused a new password: drops a clear password from the file and,
     // when no stored password is left, the account it belonged to. True when an account
     // remembered in the keyring stays for the next start.
-    bool forgetUnusableAccount(bool* saved);
+    bool forgetUnusableAccount(SaveResult* saved);
     void warn(const QString& title, const QString& text, const QString& details);
     void showMessage(const QString& text, const QString& title);
 

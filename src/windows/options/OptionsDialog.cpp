@@ -4,6 +4,7 @@
 
 #include "core/check/EventLog.h"
 #include "core/check/MailChecker.h"
+#include "core/settings/AccountStore.h"
 #include "core/settings/GlobalVar.h"
 #include "core/settings/SettingsStore.h"
 #include "core/text/TextReading.h"
@@ -436,92 +437,54 @@ void OptionsDialog::showConnection(MailChecker::Connection connection)
 
 void OptionsDialog::storeAccount()
 {
-    const QString email = m_email->text();
-    // An untouched box over a keyring that could not be read stands for the stored password.
-    const bool keepStoredPassword = m_passwordUnread && !m_passwordEdited;
-    const QString password = m_password->text();
-
-    SaveResult saved;
-    SecretStore::Status keyring = SecretStore::Status::Ok;
-    SecretStore::Status removal = SecretStore::Status::Ok;
-    bool earlierAccountKept = false;
-    if (m_rememberMe->checkState() == Qt::Checked) {
-        // The password goes first: when the keyring cannot take it, no part of the account is
-        // written to the plain settings file.
-        SaveResult stored;
-        if (!keepStoredPassword)
-            stored = m_settings.SaveProtected(SettingsKeys::Password, password);
-        if (stored) {
-            saved &= m_settings.Save(SettingsKeys::UserName, email);
-            saved &= m_settings.Save(SettingsKeys::RememberMe, QStringLiteral("1"));
-        } else if (stored.status() == SecretStore::Status::NotSaved) {
-            saved &= stored; // the keyring is as it was; the file is what failed
-        } else {
-            keyring = stored.status();
-            earlierAccountKept = forgetUnusableAccount(&saved);
-        }
-    } else {
-        saved &= m_settings.Delete(SettingsKeys::UserName);
-        const SaveResult removed = m_settings.Delete(SettingsKeys::Password);
-        if (removed.status() == SecretStore::Status::NotSaved)
-            saved &= removed;
-        else
-            removal = removed.status();
-        saved &= m_settings.Delete(SettingsKeys::RememberMe);
-    }
-    saved &= m_settings.Save(SettingsKeys::PlaySound, QString::number(boxValue(m_playSound)));
-    saved &= m_settings.Save(SettingsKeys::ShowPopup, QString::number(boxValue(m_showPopup)));
-    // An untouched default stays unstored, so it goes on following the desktop.
-    const int notification = boxValue(m_showNotification);
-    if (m_notificationStored || notification != m_notificationShown) {
-        saved &= m_settings.Save(SettingsKeys::ShowNotification, QString::number(notification));
+    const AccountEntry entry{
+        .address = m_email->text(),
+        .password = m_password->text(),
+        .remember = m_rememberMe->checkState() == Qt::Checked,
+        // An untouched box over a keyring that could not be read stands for the stored password.
+        .keepStoredPassword = m_passwordUnread && !m_passwordEdited,
+        .playSound = boxValue(m_playSound),
+        .showPopup = boxValue(m_showPopup),
+        .showNotification = boxValue(m_showNotification),
+        .notificationStored = m_notificationStored,
+        .notificationDefault = m_notificationShown,
+    };
+    const AccountStored stored = ::storeAccount(m_settings, entry);
+    if (stored.notificationWritten) {
         m_notificationStored = true;
-        m_notificationShown = notification;
+        m_notificationShown = entry.showNotification;
     }
 
-    m_state.sUserName = email;
-    if (!keepStoredPassword)
-        m_state.sPassword = password;
-    m_state.bPlaySound = boxValue(m_playSound) != 0;
-    m_state.bShowPopup = boxValue(m_showPopup) != 0;
+    m_state.sUserName = entry.address;
+    if (!entry.keepStoredPassword)
+        m_state.sPassword = entry.password;
+    m_state.bPlaySound = entry.playSound != 0;
+    m_state.bShowPopup = entry.showPopup != 0;
     m_apply->setEnabled(false);
 
-    if (keyring != SecretStore::Status::Ok) {
-        const QString nextStart = earlierAccountKept
+    if (stored.keyring != SecretStore::Status::Ok) {
+        const QString nextStart = stored.earlierAccountKept
                                       ? tr("The account remembered before, %1, is used "
                                            "again at the next start.")
-                                            .arg(m_settings.Get(SettingsKeys::UserName))
+                                            .arg(stored.earlierAddress)
                                       : tr("You will be asked for the account at the next start.");
         warn(tr("Password not stored"),
              tr("The password could not be stored safely, so the "
                 "account was not remembered. It is used until the "
                 "program ends.") +
                  QLatin1Char(' ') + nextStart,
-             SecretStore::describe(keyring));
+             SecretStore::describe(stored.keyring));
     }
-    if (removal != SecretStore::Status::Ok) {
+    if (stored.removal != SecretStore::Status::Ok) {
         warn(tr("Password not removed"),
              tr("The account is no longer remembered, but its password could not be removed "
                 "from the keyring. It is removed when you clear \"Remember me\" again."),
-             SecretStore::describe(removal));
+             SecretStore::describe(stored.removal));
     }
-    if (!saved) {
-        warn(tr("Settings not saved"), m_settings.saveFailure(saved),
+    if (!stored.file) {
+        warn(tr("Settings not saved"), m_settings.saveFailure(stored.file),
              tr("The changes are used until the program ends."));
     }
-}
-
-bool OptionsDialog::forgetUnusableAccount(SaveResult* saved)
-{
-    // A password an earlier version left in the clear would otherwise go on being used.
-    if (m_settings.HoldsClearValue(SettingsKeys::Password))
-        *saved &= m_settings.Delete(SettingsKeys::Password);
-    if (m_settings.HoldsKeyringReference(SettingsKeys::Password))
-        return !m_settings.Get(SettingsKeys::UserName).isEmpty();
-    // No password is left for the account the file names: forget it, so the next start asks.
-    *saved &= m_settings.Delete(SettingsKeys::UserName);
-    *saved &= m_settings.Delete(SettingsKeys::RememberMe);
-    return false;
 }
 
 void OptionsDialog::warn(const QString& title, const QString& text, const QString& details)

@@ -9,6 +9,9 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace SettingsKeys;
 
 namespace
@@ -240,6 +243,42 @@ TEST_F(SettingsStoreTest, TwoCopiesSharingTheFileKeepEachOthersKeys)
     EXPECT_EQ(other.Get(UpdateDelay), "15");
     EXPECT_EQ(store.Get(ServerName), "mail.example.net");
     EXPECT_EQ(other.Get(UpdateOn), "1");
+}
+
+// A failed save tells the person where and why in one sentence: the system's own words for
+// its error, or the program's.
+TEST_F(SettingsStoreTest, AFailedSaveSaysWhereAndWhy)
+{
+    const struct {
+        SaveResult failed;
+        QString reason;
+        SecretStore::Status status;
+    } cases[] = {
+        {SaveResult::systemError(EROFS), QString::fromLocal8Bit(std::strerror(EROFS)),
+         SecretStore::Status::NotSaved},
+        {SaveResult::systemError(0), QString::fromLocal8Bit(std::strerror(EIO)),
+         SecretStore::Status::NotSaved},
+        {SaveResult::locked(), "Locked by another copy of the program",
+         SecretStore::Status::NotSaved},
+        {SaveResult::keyringRefused(SecretStore::Status::Denied),
+         "The keyring is locked or access to it was refused", SecretStore::Status::Denied},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason.toStdString());
+        EXPECT_FALSE(c.failed);
+        EXPECT_EQ(c.failed.status(), c.status);
+        EXPECT_EQ(store.saveFailure(c.failed), QString("The settings could not be saved to %1: %2.")
+                                                   .arg(config.settingsPath(), c.reason));
+    }
+
+    // Several saves told as one: the first failure stands.
+    SaveResult all;
+    all &= SaveResult();
+    EXPECT_TRUE(all);
+    all &= SaveResult::locked();
+    all &= SaveResult::systemError(ENOSPC);
+    ASSERT_FALSE(all);
+    EXPECT_EQ(all.failure()->cause, SaveFailure::Cause::Locked);
 }
 
 TEST(GlobalVar, StartsWithTheZeroDateAndEmptyTexts)

@@ -348,6 +348,13 @@ Unter GNOME erhalten Sie eine Benachrichtigungsfläche, indem Sie die AppIndicat
     </message>
 </context>
 <context>
+    <name>SaveFailure</name>
+    <message>
+        <source>Locked by another copy of the program</source>
+        <translation>Von einer anderen Instanz des Programms gesperrt</translation>
+    </message>
+</context>
+<context>
     <name>SecretStore</name>
     <message>
         <source>The keyring holds no such entry.</source>
@@ -377,8 +384,8 @@ Unter GNOME erhalten Sie eine Benachrichtigungsfläche, indem Sie die AppIndicat
 <context>
     <name>SettingsStore</name>
     <message>
-        <source>The settings could not be saved to %1.</source>
-        <translation>Die Einstellungen konnten nicht in %1 gespeichert werden.</translation>
+        <source>The settings could not be saved to %1: %2.</source>
+        <translation>Die Einstellungen konnten nicht in %1 gespeichert werden: %2.</translation>
     </message>
 </context>
 <context>

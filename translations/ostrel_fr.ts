@@ -348,6 +348,13 @@ Pour en obtenir une sous GNOME, installez l’extension AppIndicator (paquet Deb
     </message>
 </context>
 <context>
+    <name>SaveFailure</name>
+    <message>
+        <source>Locked by another copy of the program</source>
+        <translation>Verrouillé par une autre instance du programme</translation>
+    </message>
+</context>
+<context>
     <name>SecretStore</name>
     <message>
         <source>The keyring holds no such entry.</source>
@@ -377,8 +384,8 @@ Pour en obtenir une sous GNOME, installez l’extension AppIndicator (paquet Deb
 <context>
     <name>SettingsStore</name>
     <message>
-        <source>The settings could not be saved to %1.</source>
-        <translation>Impossible d’enregistrer les paramètres dans %1.</translation>
+        <source>The settings could not be saved to %1: %2.</source>
+        <translation>Impossible d’enregistrer les paramètres dans %1&#xa0;: %2.</translation>
     </message>
 </context>
 <context>

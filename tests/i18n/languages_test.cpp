@@ -210,9 +210,9 @@ CheckRun checkTwice(DevServer& server)
     BusyWait wait;
     MailChecker checker(state, settings, host, log, sound, http, wait);
 
-    EXPECT_EQ(settings.SaveProtected(QStringLiteral("Password"), kPassword),
+    EXPECT_EQ(settings.SaveProtected(SettingsKeys::Password, kPassword).status(),
               SecretStore::Status::Ok);
-    EXPECT_TRUE(settings.Save(QStringLiteral("Remember me"), QStringLiteral("1")));
+    EXPECT_TRUE(settings.Save(SettingsKeys::RememberMe, QStringLiteral("1")));
     server.control("/control/mail",
                    {{"email", kEmail}, {"count", "1"}, {"date", "1/2/2026 9:00:00 AM"}});
     checker.CheckMail(CheckMode::Normal);

@@ -90,10 +90,10 @@ protected:
     // Stores an account as an earlier Apply with "Remember me" would have.
     void remember(const QString& email, const QString& password)
     {
-        settings.Save(QStringLiteral("Username"), email);
-        ASSERT_EQ(settings.SaveProtected(QStringLiteral("Password"), password),
+        settings.Save(SettingsKeys::UserName, email);
+        ASSERT_EQ(settings.SaveProtected(SettingsKeys::Password, password).status(),
                   SecretStore::Status::Ok);
-        settings.Save(QStringLiteral("Remember me"), QStringLiteral("1"));
+        settings.Save(SettingsKeys::RememberMe, QStringLiteral("1"));
     }
 
     TempConfig config;

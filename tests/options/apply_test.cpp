@@ -41,7 +41,7 @@ protected:
         return dialog;
     }
 
-    QString stored(const QString& key) { return settings.Get(key, "<absent>"); }
+    QString stored(const SettingsKey& key) { return settings.GetStored(key).value_or("<absent>"); }
 
     DevServer server;
     MessageBoxAnswerer answerer;
@@ -88,10 +88,10 @@ TEST_F(OptionsApplyTest, ARememberedAccountIsStoredWithThePasswordInTheKeyring)
     click(button(dialog, "cmdApply"));
     EXPECT_TRUE(answerer.seen.isEmpty());
 
-    EXPECT_EQ(stored("Username"), kAccount);
-    EXPECT_EQ(stored("Remember me"), "1");
-    EXPECT_EQ(stored("PlaySound"), "1");
-    EXPECT_EQ(stored("ShowPopup"), "1");
+    EXPECT_EQ(stored(SettingsKeys::UserName), kAccount);
+    EXPECT_EQ(stored(SettingsKeys::RememberMe), "1");
+    EXPECT_EQ(stored(SettingsKeys::PlaySound), "1");
+    EXPECT_EQ(stored(SettingsKeys::ShowPopup), "1");
     EXPECT_FALSE(config.settingsBytes().contains(kPassword.toUtf8()));
     QString secret;
     ASSERT_EQ(keyring.read("Password", &secret), SecretStore::Status::Ok);
@@ -107,7 +107,7 @@ TEST_F(OptionsApplyTest, ARememberedAccountIsStoredWithThePasswordInTheKeyring)
     // Cancel keeps what the Apply stored; the next opening shows it.
     click(button(dialog, "cmdCancel"));
     ASSERT_TRUE(closedAndGone(dialog));
-    EXPECT_EQ(stored("Username"), kAccount);
+    EXPECT_EQ(stored(SettingsKeys::UserName), kAccount);
     OptionsDialog* again = open();
     EXPECT_EQ(text(again, "Text3")->text(), kAccount);
     EXPECT_EQ(text(again, "Text4")->text(), kPassword);
@@ -126,13 +126,14 @@ TEST_F(OptionsApplyTest, TheDesktopNotificationBoxFollowsTheDesktopUntilThePerso
     EXPECT_FALSE(button(dialog, "cmdApply")->isEnabled()) << "a default is no change";
     click(button(dialog, "cmdOK"));
     ASSERT_TRUE(closedAndGone(dialog));
-    EXPECT_EQ(stored("ShowNotification"), "<absent>") << "an untouched default is not stored";
+    EXPECT_EQ(stored(SettingsKeys::ShowNotification), "<absent>")
+        << "an untouched default is not stored";
 
     dialog = open();
     dialog->setNotificationDefault(true);
     click(box(dialog, "Check4"));
     click(button(dialog, "cmdApply"));
-    EXPECT_EQ(stored("ShowNotification"), "0") << "the person's choice is kept";
+    EXPECT_EQ(stored(SettingsKeys::ShowNotification), "0") << "the person's choice is kept";
     click(button(dialog, "cmdCancel"));
     ASSERT_TRUE(closedAndGone(dialog));
 
@@ -155,12 +156,13 @@ TEST_F(OptionsApplyTest, AnAccountNotRememberedIsAdoptedAsTypedAndForgottenByThe
     click(button(dialog, "cmdOK"));
     EXPECT_TRUE(answerer.seen.isEmpty());
 
-    for (const char* key : {"Username", "Password", "Remember me"})
-        EXPECT_EQ(stored(key), "<absent>") << key;
+    for (const SettingsKey& key :
+         {SettingsKeys::UserName, SettingsKeys::Password, SettingsKeys::RememberMe})
+        EXPECT_EQ(stored(key), "<absent>") << key.name;
     QString secret;
     EXPECT_EQ(keyring.read("Password", &secret), SecretStore::Status::NotFound);
-    EXPECT_EQ(stored("PlaySound"), "0");
-    EXPECT_EQ(stored("ShowPopup"), "0");
+    EXPECT_EQ(stored(SettingsKeys::PlaySound), "0");
+    EXPECT_EQ(stored(SettingsKeys::ShowPopup), "0");
     EXPECT_EQ(state.sUserName, typed);
     EXPECT_EQ(state.sPassword, "pw");
     EXPECT_FALSE(state.bShowPopup);
@@ -251,8 +253,8 @@ TEST_F(OptionsApplyTest, AnUnreachableServerCountsAsValid)
     EXPECT_TRUE(answerer.seen.isEmpty());
     ASSERT_FALSE(host.icons.isEmpty());
     EXPECT_EQ(host.icons.last(), TrayPicture::CheckFailed);
-    EXPECT_EQ(stored("Username"), kAccount);
-    EXPECT_EQ(stored("Remember me"), "1");
+    EXPECT_EQ(stored(SettingsKeys::UserName), kAccount);
+    EXPECT_EQ(stored(SettingsKeys::RememberMe), "1");
     EXPECT_EQ(state.sUserName, kAccount);
     EXPECT_EQ(state.sPassword, "anything");
     EXPECT_FALSE(button(dialog, "cmdApply")->isEnabled());
@@ -285,10 +287,11 @@ TEST_F(OptionsApplyTest, WithoutAKeyringNoPartOfTheAccountIsStoredInTheClear)
     const QByteArray file = config.settingsBytes();
     EXPECT_FALSE(file.contains(kPassword.toUtf8()));
     EXPECT_FALSE(file.contains(kAccount.toUtf8()));
-    EXPECT_EQ(store.Get("Password", "<absent>"), "<absent>") << "no clear password is left";
-    EXPECT_EQ(store.Get("Username", "<absent>"), "<absent>");
-    EXPECT_EQ(store.Get("Remember me", "<absent>"), "<absent>");
-    EXPECT_EQ(store.Get("PlaySound", ""), "1");
+    EXPECT_EQ(store.GetStored(SettingsKeys::Password).value_or("<absent>"), "<absent>")
+        << "no clear password is left";
+    EXPECT_EQ(store.GetStored(SettingsKeys::UserName).value_or("<absent>"), "<absent>");
+    EXPECT_EQ(store.GetStored(SettingsKeys::RememberMe).value_or("<absent>"), "<absent>");
+    EXPECT_EQ(store.GetStored(SettingsKeys::PlaySound).value_or(""), "1");
     EXPECT_EQ(state.sUserName, kAccount);
     EXPECT_EQ(state.sPassword, kPassword);
 }
@@ -297,8 +300,8 @@ TEST_F(OptionsApplyTest, WithoutAKeyringAnAccountRememberedInTheKeyringBeforeIsN
 {
     FakeSecretStore keyringGone;
     SettingsStore store(keyringGone, config.settingsPath());
-    store.Save("Username", "old@example.com");
-    ASSERT_EQ(store.SaveProtected("Password", "old"), SecretStore::Status::Ok);
+    store.Save(SettingsKeys::UserName, "old@example.com");
+    ASSERT_EQ(store.SaveProtected(SettingsKeys::Password, "old").status(), SecretStore::Status::Ok);
     keyringGone.failWith = SecretStore::Status::Unavailable;
     MailChecker checkerWithoutKeyring(state, store, host, log, sound, http, wait);
 
@@ -311,7 +314,7 @@ TEST_F(OptionsApplyTest, WithoutAKeyringAnAccountRememberedInTheKeyringBeforeIsN
     EXPECT_TRUE(answerer.seen[0].text.contains(
         "The account remembered before, old@example.com, is used again at the next start"))
         << answerer.seen[0].text.toStdString();
-    EXPECT_EQ(store.Get("Username", ""), "old@example.com");
+    EXPECT_EQ(store.GetStored(SettingsKeys::UserName).value_or(""), "old@example.com");
 }
 
 // A keyring that refuses the read when the dialog loads (locked with no prompt answered, no
@@ -321,9 +324,10 @@ TEST_F(OptionsApplyTest, AKeyringThatCannotBeReadKeepsTheStoredPassword)
 {
     FakeSecretStore lockedKeyring;
     SettingsStore store(lockedKeyring, config.settingsPath());
-    store.Save("Username", kAccount);
-    ASSERT_EQ(store.SaveProtected("Password", kPassword), SecretStore::Status::Ok);
-    store.Save("Remember me", "1");
+    store.Save(SettingsKeys::UserName, kAccount);
+    ASSERT_EQ(store.SaveProtected(SettingsKeys::Password, kPassword).status(),
+              SecretStore::Status::Ok);
+    store.Save(SettingsKeys::RememberMe, "1");
     state.sUserName = kAccount;
     state.sPassword = kPassword; // read at start-up, when the keyring still answered
     lockedKeyring.failReadsWith = SecretStore::Status::Denied;
@@ -343,8 +347,8 @@ TEST_F(OptionsApplyTest, AKeyringThatCannotBeReadKeepsTheStoredPassword)
     EXPECT_TRUE(closedAndGone(dialog));
     EXPECT_EQ(lockedKeyring.entries.value("Password"), kPassword);
     EXPECT_EQ(state.sPassword, kPassword);
-    EXPECT_EQ(store.Get("PlaySound", ""), "1");
-    EXPECT_EQ(store.Get("Username", ""), kAccount);
+    EXPECT_EQ(store.GetStored(SettingsKeys::PlaySound).value_or(""), "1");
+    EXPECT_EQ(store.GetStored(SettingsKeys::UserName).value_or(""), kAccount);
 
     // A password typed over the note is what the person wants stored.
     QPointer<OptionsDialog> again = open(store, lockedChecker, nullptr);
@@ -369,9 +373,10 @@ TEST_F(OptionsApplyTest, AFailedRemovalFromTheKeyringIsReported)
 {
     FakeSecretStore refusingKeyring;
     SettingsStore store(refusingKeyring, config.settingsPath());
-    store.Save("Username", kAccount);
-    ASSERT_EQ(store.SaveProtected("Password", kPassword), SecretStore::Status::Ok);
-    store.Save("Remember me", "1");
+    store.Save(SettingsKeys::UserName, kAccount);
+    ASSERT_EQ(store.SaveProtected(SettingsKeys::Password, kPassword).status(),
+              SecretStore::Status::Ok);
+    store.Save(SettingsKeys::RememberMe, "1");
     refusingKeyring.failRemovesWith = SecretStore::Status::Denied;
     MailChecker storeChecker(state, store, host, log, sound, http, wait);
 
@@ -382,7 +387,7 @@ TEST_F(OptionsApplyTest, AFailedRemovalFromTheKeyringIsReported)
     EXPECT_EQ(answerer.seen[0].title, "Password not removed");
     EXPECT_EQ(answerer.seen[0].icon, QMessageBox::Warning);
     EXPECT_EQ(refusingKeyring.entries.value("Password"), kPassword);
-    EXPECT_EQ(store.Get("Username", "<absent>"), "<absent>");
+    EXPECT_EQ(store.GetStored(SettingsKeys::UserName).value_or("<absent>"), "<absent>");
 
     refusingKeyring.failRemovesWith = SecretStore::Status::Ok;
     click(box(dialog, "Check2"));

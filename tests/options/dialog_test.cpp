@@ -50,8 +50,8 @@ TEST_F(OptionsDialogTest, OpensWithAnEmptyStore)
 TEST_F(OptionsDialogTest, OpensWithARememberedAccountFromTheKeyring)
 {
     remember("jo@example.com", "pa ss");
-    settings.Save("PlaySound", "1");
-    settings.Save("ShowPopup", "0");
+    settings.Save(SettingsKeys::PlaySound, "1");
+    settings.Save(SettingsKeys::ShowPopup, "0");
     ASSERT_FALSE(config.settingsBytes().contains("pa ss"));
 
     OptionsDialog* dialog = open();
@@ -75,14 +75,14 @@ TEST_F(OptionsDialogTest, StoredBoxValuesLoadAsClearCheckedOrGrayed)
         {"", Qt::Unchecked},    {"-1", Qt::Unchecked},
     };
     for (const auto& c : cases) {
-        settings.Save("PlaySound", c.stored);
+        settings.Save(SettingsKeys::PlaySound, c.stored);
         OptionsDialog* dialog = open();
         EXPECT_EQ(box(dialog, "Check1")->checkState(), c.expected) << c.stored;
         dialog->close();
     }
 
     // A grayed box: the first click checks it, the next ones only toggle.
-    settings.Save("ShowPopup", "2");
+    settings.Save(SettingsKeys::ShowPopup, "2");
     OptionsDialog* dialog = open();
     QCheckBox* popup = box(dialog, "Check3");
     ASSERT_EQ(popup->checkState(), Qt::PartiallyChecked);
@@ -294,9 +294,10 @@ TEST_F(OptionsDialogTest, EveryCaptionFitsWhateverTheFontAndScale)
     // With the note beside the password box too, which shows when the keyring is locked.
     FakeSecretStore lockedKeyring;
     SettingsStore lockedStore(lockedKeyring, config.settingsPath());
-    lockedStore.Save("Username", "jo@example.com");
-    ASSERT_EQ(lockedStore.SaveProtected("Password", "pw"), SecretStore::Status::Ok);
-    lockedStore.Save("Remember me", "1");
+    lockedStore.Save(SettingsKeys::UserName, "jo@example.com");
+    ASSERT_EQ(lockedStore.SaveProtected(SettingsKeys::Password, "pw").status(),
+              SecretStore::Status::Ok);
+    lockedStore.Save(SettingsKeys::RememberMe, "1");
     lockedKeyring.failReadsWith = SecretStore::Status::Denied;
 
     const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR");

@@ -26,6 +26,9 @@ namespace
 {
 
 constexpr uid_t kNobody = 65534;
+// Keys of their own for two writers racing.
+constexpr SettingsKey kWriterKeys[] = {{"Writer0", "", SettingsKey::Form::Text},
+                                       {"Writer1", "", SettingsKey::Form::Text}};
 const QByteArray kAccount("[Mail%20Notification]\nUsername=jo@example.com\nPassword=old clear\n"
                           "Update%20On=1\n");
 // A line no INI writer makes: the file counts as damaged.
@@ -92,7 +95,7 @@ QStringList asNobody(const std::function<QStringList()>& work)
 // What a start reads: the account, "Update On", the password.
 QStringList whatAStartReads(SettingsStore& store)
 {
-    return {store.Get(SettingsKeys::UserName), store.Get("Update On", "0"),
+    return {store.Get(SettingsKeys::UserName), store.Get(SettingsKeys::UpdateOn),
             store.GetProtected(SettingsKeys::Password)};
 }
 
@@ -111,7 +114,16 @@ protected:
     FakeSecretStore secrets;
 };
 
-// A small tmpfs mounted for the test (needs root), filled up to the last byte.
+// Why a save failed, as the system said it; 0 when it did not fail so.
+int errorOf(const SaveResult& result)
+{
+    return result.failure() && result.failure()->cause == SaveFailure::Cause::System
+               ? result.failure()->error
+               : 0;
+}
+
+// A small tmpfs mounted for the test (needs root), filled up to the last byte or to the room
+// asked for.
 class FullDisk
 {
 public:
@@ -119,7 +131,7 @@ public:
     {
         QDir().mkpath(dir);
         if (::mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", 0,
-                    "size=64k,mode=0755") != 0) {
+                    "size=256k,mode=0755") != 0) {
             m_error = std::strerror(errno);
             return;
         }
@@ -131,15 +143,19 @@ public:
             ::umount2(QFile::encodeName(m_dir).constData(), MNT_DETACH);
     }
     bool mounted() const { return m_mounted; }
+    QString path() const { return m_dir; }
     std::string error() const { return m_error; }
-    // Takes every free byte.
-    void fill()
+    // Takes every free byte but about `room` (whole pages: tmpfs counts no less).
+    void fill(off_t room = 0)
     {
         const int fd = ::open(QFile::encodeName(m_dir + "/filler").constData(),
                               O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const QByteArray block(1024, 'x');
-        while (::write(fd, block.constData(), size_t(block.size())) > 0) {
-        }
+        off_t taken = 0;
+        for (ssize_t n; (n = ::write(fd, block.constData(), size_t(block.size()))) > 0;)
+            taken += n;
+        if (room > 0 && ::ftruncate(fd, taken > room ? taken - room : 0) != 0)
+            m_error = std::strerror(errno);
         ::fsync(fd);
         ::close(fd);
     }
@@ -154,29 +170,52 @@ private:
 } // namespace
 
 // A failed save costs nothing already stored: what the file holds reads as before, in this
-// store and in every other of the process.
+// store and in every other of the process; the save says the disk is full. With room left for
+// the lock but not for the new file, the file that could not be written is never put in place.
 TEST_F(SettingsFaults, OnAFullDiskEveryReadStillGivesTheFile)
 {
-    FullDisk disk(path("disk"));
-    if (!disk.mounted())
-        GTEST_SKIP() << "cannot mount a tmpfs here (needs root): " << disk.error();
-    const QString file = path("disk/Ostrel/Ostrel.conf");
-    write(file, kAccount);
-    disk.fill();
+    const QByteArray kLarge = kAccount + "Signature=" + QByteArray(40 * 1024, 's') + "\n";
+    const struct {
+        const char* disk;
+        QByteArray stored;
+        off_t room;
+    } cases[] = {
+        {"no byte free", kAccount, 0},
+        {"room for the lock, not for the file", kLarge, 12 * 1024},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.disk);
+        FullDisk disk(path(QString("disk%1").arg(++n)));
+        if (!disk.mounted())
+            GTEST_SKIP() << "cannot mount a tmpfs here (needs root): " << disk.error();
+        const QString file = disk.path() + "/Ostrel/Ostrel.conf";
+        write(file, c.stored);
+        disk.fill(c.room);
+        ASSERT_EQ(disk.error(), "");
 
-    SettingsStore store(secrets, file);
-    EXPECT_EQ(store.ProtectClearValue(SettingsKeys::Password), SecretStore::Status::NotSaved);
-    EXPECT_FALSE(secrets.entries.contains("Password")) << "the keyring is put back";
-    EXPECT_FALSE(store.Save("Update Delay", "15"));
-    EXPECT_EQ(whatAStartReads(store), QStringList({"jo@example.com", "1", "old clear"}));
-    SettingsStore another(secrets, file);
-    EXPECT_EQ(whatAStartReads(another), QStringList({"jo@example.com", "1", "old clear"}));
-    EXPECT_EQ(bytesOf(file), kAccount);
+        SettingsStore store(secrets, file);
+        const SaveResult moved = store.ProtectClearValue(SettingsKeys::Password);
+        EXPECT_EQ(moved.status(), SecretStore::Status::NotSaved);
+        EXPECT_EQ(errorOf(moved), ENOSPC);
+        EXPECT_FALSE(secrets.entries.contains("Password")) << "the keyring is put back";
+        const SaveResult saved = store.Save(SettingsKeys::UpdateDelay, "15");
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(errorOf(saved), ENOSPC);
+        EXPECT_EQ(store.saveFailure(saved),
+                  QString("The settings could not be saved to %1: %2.")
+                      .arg(file, QString::fromLocal8Bit(std::strerror(ENOSPC))));
+        EXPECT_EQ(whatAStartReads(store), QStringList({"jo@example.com", "1", "old clear"}));
+        SettingsStore another(secrets, file);
+        EXPECT_EQ(whatAStartReads(another), QStringList({"jo@example.com", "1", "old clear"}));
+        EXPECT_EQ(bytesOf(file), c.stored);
 
-    disk.free();
-    EXPECT_EQ(store.ProtectClearValue(SettingsKeys::Password), SecretStore::Status::Ok);
-    EXPECT_FALSE(bytesOf(file).contains("old clear"));
-    EXPECT_EQ(whatAStartReads(store), QStringList({"jo@example.com", "1", "old clear"}));
+        disk.free();
+        EXPECT_TRUE(store.ProtectClearValue(SettingsKeys::Password));
+        EXPECT_FALSE(bytesOf(file).contains("old clear"));
+        EXPECT_EQ(whatAStartReads(store), QStringList({"jo@example.com", "1", "old clear"}));
+        secrets.entries.clear();
+    }
 }
 
 // A damaged file is kept whole until its replacement is written: on a full disk the next
@@ -191,19 +230,20 @@ TEST_F(SettingsFaults, ADamagedFileOnAFullDiskStaysInPlace)
     disk.fill();
 
     SettingsStore store(secrets, file);
-    EXPECT_FALSE(store.Save("PlaySound", "1"));
+    EXPECT_EQ(errorOf(store.Save(SettingsKeys::PlaySound, "1")), ENOSPC);
     EXPECT_EQ(bytesOf(file), kDamaged);
     EXPECT_EQ(whatAStartReads(store), QStringList({"jo@example.com", "1", "old clear"}));
 
     disk.free();
-    EXPECT_TRUE(store.Save("PlaySound", "1"));
+    EXPECT_TRUE(store.Save(SettingsKeys::PlaySound, "1"));
     EXPECT_EQ(bytesOf(store.damagedFilePath()), kDamaged);
     EXPECT_FALSE(QFile::exists(store.damagedFilePath() + ".1")) << "one backup of one file";
-    EXPECT_EQ(store.Get("PlaySound", "0"), "1");
+    EXPECT_EQ(store.Get(SettingsKeys::PlaySound), "1");
     EXPECT_EQ(whatAStartReads(store), QStringList({"jo@example.com", "1", "old clear"}));
 }
 
-// As an ordinary user: a file or folder that cannot be written fails the save and nothing else.
+// As an ordinary user: a file or folder that cannot be written fails the save, for want of
+// permission, and nothing else.
 TEST_F(SettingsFaults, AFileThatCannotBeWrittenStillReads)
 {
     const struct {
@@ -229,14 +269,16 @@ TEST_F(SettingsFaults, AFileThatCannotBeWrittenStillReads)
         const QStringList heard = asNobody([&] {
             SettingsStore store(secrets, file);
             QStringList said;
-            said << QString::number(store.Save("Update Delay", "15"))
-                 << QString::number(int(store.ProtectClearValue(SettingsKeys::Password)));
+            const SaveResult saved = store.Save(SettingsKeys::UpdateDelay, "15");
+            said << QString::number(bool(saved)) << QString::number(errorOf(saved))
+                 << QString::number(int(store.ProtectClearValue(SettingsKeys::Password).status()));
             said << whatAStartReads(store);
             SettingsStore another(secrets, file);
             said << whatAStartReads(another);
             return said;
         });
-        EXPECT_EQ(heard, QStringList({"0", QString::number(int(SecretStore::Status::NotSaved)),
+        EXPECT_EQ(heard, QStringList({"0", QString::number(EACCES),
+                                      QString::number(int(SecretStore::Status::NotSaved)),
                                       "jo@example.com", "1", "old clear", "jo@example.com", "1",
                                       "old clear"}));
         EXPECT_EQ(bytesOf(file), kAccount);
@@ -254,19 +296,19 @@ TEST_F(SettingsFaults, ALinkAtTheSettingsPathIsFollowed)
     ASSERT_TRUE(QFile::link("../../dotfiles/ostrel.conf", file));
     SettingsStore store(secrets, file);
 
-    EXPECT_TRUE(store.Save("Update Delay", "15"));
+    EXPECT_TRUE(store.Save(SettingsKeys::UpdateDelay, "15"));
     EXPECT_TRUE(QFileInfo(file).isSymLink());
     EXPECT_TRUE(bytesOf(real).contains("Update%20Delay=15"));
 
     write(real, kDamaged);
-    EXPECT_TRUE(store.Save("PlaySound", "1"));
+    EXPECT_TRUE(store.Save(SettingsKeys::PlaySound, "1"));
     EXPECT_TRUE(QFileInfo(file).isSymLink()) << "the link is no backup";
     EXPECT_TRUE(bytesOf(real).contains("PlaySound=1"));
     EXPECT_EQ(bytesOf(store.damagedFilePath()), kDamaged);
     EXPECT_EQ(store.Get(SettingsKeys::UserName), "jo@example.com");
 
     QFile::remove(real);
-    EXPECT_TRUE(store.Save("PlaySound", "0"));
+    EXPECT_TRUE(store.Save(SettingsKeys::PlaySound, "0"));
     EXPECT_TRUE(QFileInfo(file).isSymLink()) << "a link to a file not there yet";
     EXPECT_EQ(bytesOf(real), "[Mail%20Notification]\nPlaySound=0\n");
 }
@@ -278,12 +320,12 @@ TEST_F(SettingsFaults, DamagedBackupsAreNumberedAndKept)
     SettingsStore store(secrets, file);
     const QByteArray second = QByteArray(kDamaged).replace("junk", "more junk");
     write(file, kDamaged);
-    EXPECT_TRUE(store.Save("PlaySound", "1"));
+    EXPECT_TRUE(store.Save(SettingsKeys::PlaySound, "1"));
     write(file, second);
-    EXPECT_TRUE(store.Save("PlaySound", "0"));
+    EXPECT_TRUE(store.Save(SettingsKeys::PlaySound, "0"));
     EXPECT_EQ(bytesOf(store.damagedFilePath()), kDamaged);
     EXPECT_EQ(bytesOf(store.damagedFilePath() + ".1"), second);
-    EXPECT_EQ(store.Get("PlaySound", "1"), "0");
+    EXPECT_EQ(store.GetStored(SettingsKeys::PlaySound), "0");
 }
 
 // Once the keyring holds the password, no backup keeps it in the clear: neither the one this
@@ -293,7 +335,7 @@ TEST_F(SettingsFaults, NoBackupKeepsThePasswordOnceTheKeyringHoldsIt)
     const QString file = path("Ostrel/Ostrel.conf");
     SettingsStore store(secrets, file);
     write(file, kDamaged);
-    ASSERT_EQ(store.ProtectClearValue(SettingsKeys::Password), SecretStore::Status::Ok);
+    ASSERT_TRUE(store.ProtectClearValue(SettingsKeys::Password));
     EXPECT_EQ(secrets.entries.value("Password"), "old clear");
     EXPECT_FALSE(bytesOf(file).contains("old clear"));
     EXPECT_FALSE(bytesOf(store.damagedFilePath()).contains("old clear"));
@@ -303,7 +345,7 @@ TEST_F(SettingsFaults, NoBackupKeepsThePasswordOnceTheKeyringHoldsIt)
 
     write(store.damagedFilePath() + ".1", kDamaged); // an earlier version's
     ASSERT_EQ(::chmod(QFile::encodeName(store.damagedFilePath() + ".1").constData(), 0644), 0);
-    EXPECT_EQ(store.ProtectClearValue(SettingsKeys::Password), SecretStore::Status::Ok);
+    EXPECT_TRUE(store.ProtectClearValue(SettingsKeys::Password));
     EXPECT_FALSE(bytesOf(store.damagedFilePath() + ".1").contains("old clear"));
     EXPECT_EQ(modeOf(store.damagedFilePath() + ".1"), 0600);
 }
@@ -328,8 +370,8 @@ TEST_F(SettingsFaults, QuickSavesReadBackAtOnce)
     SettingsStore another(secrets, file);
     for (int i = 0; i < 40; ++i) {
         const QString value = QString::number(i % 10);
-        ASSERT_TRUE(store.Save("Update Delay", value));
-        ASSERT_EQ(another.Get("Update Delay", ""), value) << "save " << i;
+        ASSERT_TRUE(store.Save(SettingsKeys::UpdateDelay, value));
+        ASSERT_EQ(another.Get(SettingsKeys::UpdateDelay), value) << "save " << i;
     }
 }
 
@@ -353,7 +395,7 @@ TEST_F(SettingsFaults, TwoWritersRacingLoseNothing)
                 while (::read(go[0], &c, 1) > 0) {
                 }
                 SettingsStore store(secrets, file);
-                ::_exit(store.Save(QString("Writer%1").arg(w), "done") ? 0 : 1);
+                ::_exit(store.Save(kWriterKeys[w], "done") ? 0 : 1);
             }
         }
         ::close(go[0]);
@@ -369,8 +411,8 @@ TEST_F(SettingsFaults, TwoWritersRacingLoseNothing)
         for (const QString& name : QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files))
             originalKept =
                 originalKept || bytesOf(QFileInfo(file).absolutePath() + "/" + name) == kDamaged;
-        if (!saved || !originalKept || store.Get("Writer0", "") != "done" ||
-            store.Get("Writer1", "") != "done" ||
+        if (!saved || !originalKept || store.Get(kWriterKeys[0]) != "done" ||
+            store.Get(kWriterKeys[1]) != "done" ||
             store.Get(SettingsKeys::UserName) != "jo@example.com")
             ++lost;
     }

@@ -26,21 +26,22 @@ TEST(KeyringAbsent, WithNoSessionBusAProtectedSaveFailsFastAndWritesNothingInThe
     TempConfig config;
     KeychainSecretStore keyring(std::chrono::seconds(30));
     SettingsStore store(keyring, config.settingsPath());
-    store.Save("Password", "earlier");
+    store.Save(SettingsKeys::Password, "earlier");
 
     QElapsedTimer clock;
     clock.start();
-    const SecretStore::Status status = store.SaveProtected("Password", "clear-text-canary");
+    const SecretStore::Status status =
+        store.SaveProtected(SettingsKeys::Password, "clear-text-canary").status();
     EXPECT_EQ(status, SecretStore::Status::Unavailable);
     EXPECT_LT(clock.elapsed(), 10000) << "failing needs no time bound";
     EXPECT_FALSE(config.settingsBytes().contains("clear-text-canary"));
-    EXPECT_EQ(store.Get("Password", ""), "earlier");
-    EXPECT_EQ(store.GetProtected("Password", ""), "earlier");
+    EXPECT_EQ(store.Get(SettingsKeys::Password), "earlier");
+    EXPECT_EQ(store.GetProtected(SettingsKeys::Password), "earlier");
 
     // A password the file says is in the keyring cannot be read: a failure, not "none stored".
     config.writeSettings("[Mail%20Notification]\nPassword=@@Keyring(Ostrel)\n");
     SecretStore::Status readStatus = SecretStore::Status::Ok;
-    EXPECT_EQ(store.GetProtected("Password", "", &readStatus), "");
+    EXPECT_EQ(store.GetProtected(SettingsKeys::Password, &readStatus), "");
     EXPECT_EQ(readStatus, SecretStore::Status::Unavailable);
 }
 
@@ -127,7 +128,8 @@ TEST(KeyringAbsent, ASilentKeyringCostsTheTimeBoundNotTheProgram)
     SettingsStore store(keyring, settingsDir.settingsPath());
     QElapsedTimer clock;
     clock.start();
-    const SecretStore::Status status = store.SaveProtected("Password", "clear-text-canary");
+    const SecretStore::Status status =
+        store.SaveProtected(SettingsKeys::Password, "clear-text-canary").status();
     EXPECT_EQ(status, SecretStore::Status::TimedOut);
     // Two calls: what the keyring held before, then the write.
     EXPECT_GE(clock.elapsed(), 3500) << "a slow keyring is given its time";
@@ -138,7 +140,7 @@ TEST(KeyringAbsent, ASilentKeyringCostsTheTimeBoundNotTheProgram)
     settingsDir.writeSettings("[Mail%20Notification]\nPassword=@@Keyring(Ostrel)\n");
     SecretStore::Status readStatus = SecretStore::Status::Ok;
     clock.restart();
-    EXPECT_EQ(store.GetProtected("Password", "", &readStatus), "");
+    EXPECT_EQ(store.GetProtected(SettingsKeys::Password, &readStatus), "");
     EXPECT_EQ(readStatus, SecretStore::Status::TimedOut);
     EXPECT_GE(clock.elapsed(), 1500) << "the read is given its time";
     EXPECT_LT(clock.elapsed(), 5000) << "but no more";

@@ -9,8 +9,17 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
+using namespace SettingsKeys;
+
 namespace
 {
+
+// The password with a default of its own, so that a read that gives the empty text is told
+// apart from one that gives the default.
+constexpr SettingsKey kPasswordOrDefault{"Password", "default", SettingsKey::Form::Secret};
 
 class SettingsStoreTest : public ::testing::Test
 {
@@ -24,21 +33,22 @@ protected:
 
 TEST_F(SettingsStoreTest, AbsentKeysAndAbsentFileGiveTheDefaults)
 {
-    EXPECT_EQ(store.Get("Update Delay", "10"), "10");
-    EXPECT_EQ(store.Get("iMinCheckTime", 5), "5");
-    EXPECT_EQ(store.GetProtected("Password", ""), "");
+    EXPECT_EQ(store.Get(UpdateDelay), "10");
+    EXPECT_EQ(store.Get(MinCheckTime), "5");
+    EXPECT_EQ(store.GetProtected(Password), "");
+    EXPECT_EQ(store.GetStored(UpdateDelay), std::nullopt) << "absent, told apart from the default";
 }
 
 TEST_F(SettingsStoreTest, EveryKeyRoundTripsInItsSection)
 {
-    const QStringList keys = {"SrvURL",     "Username",     "Remember me", "PlaySound",
-                              "ShowPopup",  "Update Delay", "Update On",   "iMinCheckTime",
-                              "bLogErrors", "MinCheckTime", "LogErrors"};
-    for (const QString& key : keys)
-        ASSERT_TRUE(store.Save(key, key + " value, with = signs; and % marks"));
+    const SettingsKey keys[] = {ServerName, UserName,           RememberMe,     PlaySound,
+                                ShowPopup,  UpdateDelay,        UpdateOn,       MinCheckTime,
+                                LogErrors,  PushedMinCheckTime, PushedLogErrors};
+    for (const SettingsKey& key : keys)
+        ASSERT_TRUE(store.Save(key, key.stored() + " value, with = signs; and % marks"));
     SettingsStore reopened(secrets, config.settingsPath());
-    for (const QString& key : keys)
-        EXPECT_EQ(reopened.Get(key, "default"), key + " value, with = signs; and % marks");
+    for (const SettingsKey& key : keys)
+        EXPECT_EQ(reopened.GetStored(key), key.stored() + " value, with = signs; and % marks");
 
     const QByteArray bytes = config.settingsBytes();
     EXPECT_TRUE(bytes.contains("[Mail%20Notification]")) << bytes.constData();
@@ -47,45 +57,44 @@ TEST_F(SettingsStoreTest, EveryKeyRoundTripsInItsSection)
 
 TEST_F(SettingsStoreTest, DeletingRemovesTheKeyAndAbsentKeysAreNoError)
 {
-    store.Save("Username", "jo@example.com");
-    EXPECT_TRUE(store.Delete("Username"));
-    EXPECT_EQ(store.Get("Username", "none"), "none");
+    store.Save(UserName, "jo@example.com");
+    EXPECT_TRUE(store.Delete(UserName));
+    EXPECT_EQ(store.GetStored(UserName), std::nullopt);
     const QByteArray before = config.settingsBytes();
-    EXPECT_TRUE(store.Delete("Username"));
-    EXPECT_TRUE(store.Delete("Password"));
-    EXPECT_TRUE(store.Delete("Remember me"));
+    EXPECT_TRUE(store.Delete(UserName));
+    EXPECT_TRUE(store.Delete(Password));
+    EXPECT_TRUE(store.Delete(RememberMe));
     EXPECT_EQ(config.settingsBytes(), before);
 }
 
 TEST_F(SettingsStoreTest, TheFileHoldsOnlyAReferenceToTheKeyringEntry)
 {
-    ASSERT_EQ(store.SaveProtected("Password", "s3cr3t pass"), SecretStore::Status::Ok);
+    ASSERT_TRUE(store.SaveProtected(Password, "s3cr3t pass"));
     EXPECT_FALSE(config.settingsBytes().contains("s3cr3t"));
     EXPECT_EQ(secrets.entries.value("Password"), "s3cr3t pass");
-    EXPECT_EQ(store.GetProtected("Password", ""), "s3cr3t pass");
+    EXPECT_EQ(store.GetProtected(Password), "s3cr3t pass");
 
-    EXPECT_TRUE(store.Delete("Password"));
+    EXPECT_TRUE(store.Delete(Password));
     EXPECT_FALSE(secrets.entries.contains("Password"));
-    EXPECT_EQ(store.GetProtected("Password", "none"), "none");
+    EXPECT_EQ(store.GetProtected(kPasswordOrDefault), "default");
 }
 
 TEST_F(SettingsStoreTest, AClearValueFromAnEarlierVersionIsReadAndProtectedOnSave)
 {
     config.writeSettings("[Mail%20Notification]\nPassword=old clear\n");
-    EXPECT_EQ(store.GetProtected("Password", ""), "old clear");
-    ASSERT_EQ(store.SaveProtected("Password", store.GetProtected("Password", "")),
-              SecretStore::Status::Ok);
+    EXPECT_EQ(store.GetProtected(Password), "old clear");
+    ASSERT_TRUE(store.SaveProtected(Password, store.GetProtected(Password)));
     EXPECT_FALSE(config.settingsBytes().contains("old clear"));
-    EXPECT_EQ(store.GetProtected("Password", ""), "old clear");
+    EXPECT_EQ(store.GetProtected(Password), "old clear");
 }
 
 TEST_F(SettingsStoreTest, AProtectedValueThatCannotBeUnprotectedReadsEmpty)
 {
-    ASSERT_EQ(store.SaveProtected("Password", "pw"), SecretStore::Status::Ok);
+    ASSERT_TRUE(store.SaveProtected(Password, "pw"));
     secrets.entries.clear();
-    EXPECT_EQ(store.GetProtected("Password", "default"), "");
+    EXPECT_EQ(store.GetProtected(kPasswordOrDefault), "");
     secrets.failWith = SecretStore::Status::Denied;
-    EXPECT_EQ(store.GetProtected("Password", "default"), "");
+    EXPECT_EQ(store.GetProtected(kPasswordOrDefault), "");
 }
 
 // "No secret stored" and "the keyring could not be read" are different answers: only the
@@ -93,58 +102,61 @@ TEST_F(SettingsStoreTest, AProtectedValueThatCannotBeUnprotectedReadsEmpty)
 TEST_F(SettingsStoreTest, AReadThatFailsIsToldApartFromNoSecret)
 {
     SecretStore::Status status = SecretStore::Status::Failed;
-    EXPECT_EQ(store.GetProtected("Password", "default", &status), "default");
+    EXPECT_EQ(store.GetProtected(kPasswordOrDefault, &status), "default");
     EXPECT_EQ(status, SecretStore::Status::Ok) << "an absent key is no failure";
 
     config.writeSettings("[Mail%20Notification]\nPassword=old clear\n");
-    EXPECT_EQ(store.GetProtected("Password", "", &status), "old clear");
+    EXPECT_EQ(store.GetProtected(Password, &status), "old clear");
     EXPECT_EQ(status, SecretStore::Status::Ok);
 
-    ASSERT_EQ(store.SaveProtected("Password", "pw"), SecretStore::Status::Ok);
-    EXPECT_EQ(store.GetProtected("Password", "", &status), "pw");
+    ASSERT_TRUE(store.SaveProtected(Password, "pw"));
+    EXPECT_EQ(store.GetProtected(Password, &status), "pw");
     EXPECT_EQ(status, SecretStore::Status::Ok);
 
     for (auto refusal : {SecretStore::Status::Denied, SecretStore::Status::TimedOut,
                          SecretStore::Status::Unavailable, SecretStore::Status::Failed}) {
         secrets.failWith = refusal;
-        EXPECT_EQ(store.GetProtected("Password", "", &status), "");
+        EXPECT_EQ(store.GetProtected(Password, &status), "");
         EXPECT_EQ(status, refusal);
     }
     secrets.failWith = SecretStore::Status::Ok;
     secrets.entries.clear();
-    EXPECT_EQ(store.GetProtected("Password", "", &status), "");
+    EXPECT_EQ(store.GetProtected(Password, &status), "");
     EXPECT_EQ(status, SecretStore::Status::NotFound);
 }
 
 TEST_F(SettingsStoreTest, AClearPasswordMovesIntoTheKeyringWhenTheKeyringWorks)
 {
     config.writeSettings("[Mail%20Notification]\nUsername=jo@example.com\nPassword=old clear\n");
-    EXPECT_TRUE(store.HoldsClearValue(SettingsKeys::Password));
+    EXPECT_TRUE(store.HoldsClearValue(Password));
     secrets.failWith = SecretStore::Status::Unavailable;
-    EXPECT_EQ(store.ProtectClearValue(SettingsKeys::Password), SecretStore::Status::Unavailable);
+    EXPECT_EQ(store.ProtectClearValue(Password).status(), SecretStore::Status::Unavailable);
     EXPECT_TRUE(config.settingsBytes().contains("old clear")) << "kept while nothing else holds it";
 
     secrets.failWith = SecretStore::Status::Ok;
-    EXPECT_EQ(store.ProtectClearValue(SettingsKeys::Password), SecretStore::Status::Ok);
+    EXPECT_EQ(store.ProtectClearValue(Password).status(), SecretStore::Status::Ok);
     EXPECT_FALSE(config.settingsBytes().contains("old clear"));
-    EXPECT_FALSE(store.HoldsClearValue(SettingsKeys::Password));
+    EXPECT_FALSE(store.HoldsClearValue(Password));
     EXPECT_EQ(secrets.entries.value("Password"), "old clear");
-    EXPECT_EQ(store.GetProtected(SettingsKeys::Password), "old clear");
-    EXPECT_EQ(store.ProtectClearValue(SettingsKeys::Password), SecretStore::Status::Ok);
+    EXPECT_EQ(store.GetProtected(Password), "old clear");
+    EXPECT_EQ(store.ProtectClearValue(Password).status(), SecretStore::Status::Ok);
 }
 
 TEST_F(SettingsStoreTest, AFailedRemovalFromTheKeyringIsReportedAndKeepsTheReference)
 {
-    ASSERT_EQ(store.SaveProtected("Password", "pw"), SecretStore::Status::Ok);
+    ASSERT_TRUE(store.SaveProtected(Password, "pw"));
     secrets.failWith = SecretStore::Status::Denied;
-    EXPECT_EQ(store.DeleteProtected("Password"), SecretStore::Status::Denied);
-    EXPECT_FALSE(store.Delete("Password"));
-    EXPECT_EQ(store.Get("Password", ""), SettingsStore::kKeyringReference)
+    const SaveResult refused = store.Delete(Password);
+    EXPECT_EQ(refused.status(), SecretStore::Status::Denied);
+    ASSERT_TRUE(refused.failure());
+    EXPECT_EQ(refused.failure()->cause, SaveFailure::Cause::Keyring);
+    EXPECT_FALSE(store.Delete(Password));
+    EXPECT_EQ(store.Get(Password), SettingsStore::kKeyringReference)
         << "the next removal tries again";
     secrets.failWith = SecretStore::Status::Ok;
-    EXPECT_EQ(store.DeleteProtected("Password"), SecretStore::Status::Ok);
+    EXPECT_EQ(store.Delete(Password).status(), SecretStore::Status::Ok);
     EXPECT_FALSE(secrets.entries.contains("Password"));
-    EXPECT_EQ(store.Get("Password", "absent"), "absent");
+    EXPECT_EQ(store.GetStored(Password), std::nullopt);
 }
 
 // A settings path that is a directory: nothing can be written there, not even by root.
@@ -152,13 +164,17 @@ TEST_F(SettingsStoreTest, AProtectedSaveWhoseFileWriteFailsPutsTheKeyringBack)
 {
     secrets.entries.insert("Password", "before");
     ASSERT_TRUE(QDir().mkpath(config.settingsPath()));
-    EXPECT_FALSE(store.Save("Username", "jo@example.com"));
-    EXPECT_EQ(store.SaveProtected("Password", "new"), SecretStore::Status::NotSaved);
+    EXPECT_FALSE(store.Save(UserName, "jo@example.com"));
+    EXPECT_EQ(store.SaveProtected(Password, "new").status(), SecretStore::Status::NotSaved);
     EXPECT_EQ(secrets.entries.value("Password"), "before");
 
     secrets.entries.clear();
-    EXPECT_EQ(store.SaveProtected("Password", "new"), SecretStore::Status::NotSaved);
+    const SaveResult saved = store.SaveProtected(Password, "new");
+    EXPECT_EQ(saved.status(), SecretStore::Status::NotSaved);
     EXPECT_FALSE(secrets.entries.contains("Password"));
+    ASSERT_TRUE(saved.failure());
+    EXPECT_EQ(saved.failure()->cause, SaveFailure::Cause::System);
+    EXPECT_EQ(saved.failure()->error, EISDIR) << "the file's failure, not the keyring's";
 }
 
 // Binary bytes before the group make the file fail to parse (an unclosed group header to
@@ -172,60 +188,97 @@ TEST_F(SettingsStoreTest, ADamagedFileGivesWhatCanBeReadAndIsKeptBesideTheNewOne
     config.writeSettings(damaged);
     ASSERT_EQ(QSettings(config.settingsPath(), QSettings::IniFormat).status(),
               QSettings::FormatError);
-    EXPECT_EQ(store.Get("Username", ""), "jo@example.com");
-    EXPECT_EQ(store.Get("Update Delay", "10"), "15");
+    EXPECT_EQ(store.Get(UserName), "jo@example.com");
+    EXPECT_EQ(store.Get(UpdateDelay), "15");
     secrets.entries.insert("Password", "pw");
-    EXPECT_EQ(store.GetProtected("Password", ""), "pw");
+    EXPECT_EQ(store.GetProtected(Password), "pw");
 
-    EXPECT_TRUE(store.Save("PlaySound", "1"));
+    EXPECT_TRUE(store.Save(PlaySound, "1"));
     QFile backup(store.damagedFilePath());
     ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
     EXPECT_EQ(backup.readAll(), damaged);
     EXPECT_EQ(store.damagedFilePath(), config.settingsPath() + ".damaged");
     EXPECT_EQ(QSettings(config.settingsPath(), QSettings::IniFormat).status(), QSettings::NoError);
-    EXPECT_EQ(store.Get("Username", ""), "jo@example.com");
-    EXPECT_EQ(store.Get("Update Delay", "10"), "15");
-    EXPECT_EQ(store.Get("PlaySound", "0"), "1");
-    EXPECT_EQ(store.GetProtected("Password", ""), "pw");
+    EXPECT_EQ(store.Get(UserName), "jo@example.com");
+    EXPECT_EQ(store.Get(UpdateDelay), "15");
+    EXPECT_EQ(store.Get(PlaySound), "1");
+    EXPECT_EQ(store.GetProtected(Password), "pw");
 }
 
 TEST_F(SettingsStoreTest, ADamagedGroupHeaderLosesNoKeys)
 {
     config.writeSettings("\xff\xfe[Mail%20Notification]\nUsername=jo@example.com\n"
                          "junk without an equals sign\nUpdate%20On=1\n");
-    EXPECT_EQ(store.Get("Username", ""), "jo@example.com");
-    EXPECT_EQ(store.Get("Update On", "0"), "1");
-    EXPECT_TRUE(store.Delete("Update On"));
-    EXPECT_EQ(store.Get("Username", ""), "jo@example.com");
-    EXPECT_EQ(store.Get("Update On", "0"), "0");
+    EXPECT_EQ(store.Get(UserName), "jo@example.com");
+    EXPECT_EQ(store.Get(UpdateOn), "1");
+    EXPECT_TRUE(store.Delete(UpdateOn));
+    EXPECT_EQ(store.Get(UserName), "jo@example.com");
+    EXPECT_EQ(store.Get(UpdateOn), "0");
     EXPECT_TRUE(config.settingsBytes().contains("[Mail%20Notification]"));
     EXPECT_TRUE(QFile::exists(store.damagedFilePath()));
 }
 
 TEST_F(SettingsStoreTest, AFailedProtectedSaveWritesNothingInTheClear)
 {
-    store.Save("Password", "earlier");
+    store.Save(Password, "earlier");
     secrets.failWith = SecretStore::Status::Unavailable;
-    EXPECT_EQ(store.SaveProtected("Password", "new secret"), SecretStore::Status::Unavailable);
+    EXPECT_EQ(store.SaveProtected(Password, "new secret").status(),
+              SecretStore::Status::Unavailable);
     EXPECT_FALSE(config.settingsBytes().contains("new secret"));
-    EXPECT_EQ(store.Get("Password", ""), "earlier");
+    EXPECT_EQ(store.Get(Password), "earlier");
 }
 
 TEST_F(SettingsStoreTest, AnUnreadableFileGivesTheDefaults)
 {
     config.writeSettings("\xff\xfe garbage [[[ \n=\n");
-    EXPECT_EQ(store.Get("Update Delay", "10"), "10");
+    EXPECT_EQ(store.Get(UpdateDelay), "10");
 }
 
 TEST_F(SettingsStoreTest, TwoCopiesSharingTheFileKeepEachOthersKeys)
 {
     SettingsStore other(secrets, config.settingsPath());
-    store.Save("Update Delay", "15");
-    other.Save("SrvURL", "mail.example.net");
-    store.Save("Update On", "1");
-    EXPECT_EQ(other.Get("Update Delay", ""), "15");
-    EXPECT_EQ(store.Get("SrvURL", ""), "mail.example.net");
-    EXPECT_EQ(other.Get("Update On", ""), "1");
+    store.Save(UpdateDelay, "15");
+    other.Save(ServerName, "mail.example.net");
+    store.Save(UpdateOn, "1");
+    EXPECT_EQ(other.Get(UpdateDelay), "15");
+    EXPECT_EQ(store.Get(ServerName), "mail.example.net");
+    EXPECT_EQ(other.Get(UpdateOn), "1");
+}
+
+// A failed save tells the person where and why in one sentence: the system's own words for
+// its error, or the program's.
+TEST_F(SettingsStoreTest, AFailedSaveSaysWhereAndWhy)
+{
+    const struct {
+        SaveResult failed;
+        QString reason;
+        SecretStore::Status status;
+    } cases[] = {
+        {SaveResult::systemError(EROFS), QString::fromLocal8Bit(std::strerror(EROFS)),
+         SecretStore::Status::NotSaved},
+        {SaveResult::systemError(0), QString::fromLocal8Bit(std::strerror(EIO)),
+         SecretStore::Status::NotSaved},
+        {SaveResult::locked(), "Locked by another copy of the program",
+         SecretStore::Status::NotSaved},
+        {SaveResult::keyringRefused(SecretStore::Status::Denied),
+         "The keyring is locked or access to it was refused", SecretStore::Status::Denied},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason.toStdString());
+        EXPECT_FALSE(c.failed);
+        EXPECT_EQ(c.failed.status(), c.status);
+        EXPECT_EQ(store.saveFailure(c.failed), QString("The settings could not be saved to %1: %2.")
+                                                   .arg(config.settingsPath(), c.reason));
+    }
+
+    // Several saves told as one: the first failure stands.
+    SaveResult all;
+    all &= SaveResult();
+    EXPECT_TRUE(all);
+    all &= SaveResult::locked();
+    all &= SaveResult::systemError(ENOSPC);
+    ASSERT_FALSE(all);
+    EXPECT_EQ(all.failure()->cause, SaveFailure::Cause::Locked);
 }
 
 TEST(GlobalVar, StartsWithTheZeroDateAndEmptyTexts)

@@ -40,7 +40,7 @@ protected:
     MainWindowTest()
     {
         server.control("/control/account", {{"email", "jo@example.com"}, {"password", "pw"}});
-        settings.Save("SrvURL", server.host());
+        settings.Save(SettingsKeys::ServerName, server.host());
     }
     ~MainWindowTest() override
     {
@@ -72,8 +72,8 @@ protected:
     CheckScheduler& scheduler() { return notifier->scheduler(); }
     void storeAccount()
     {
-        settings.Save("Username", "jo@example.com");
-        settings.SaveProtected("Password", "pw");
+        settings.Save(SettingsKeys::UserName, "jo@example.com");
+        settings.SaveProtected(SettingsKeys::Password, "pw");
     }
 
     // The window builds its controls when it first shows; reaching one builds them.
@@ -117,7 +117,7 @@ protected:
 
 TEST_F(MainWindowTest, AnEmptyStoreStartsWithTheDefaultsAndTheWindowShown)
 {
-    settings.Delete("SrvURL");
+    settings.Delete(SettingsKeys::ServerName);
     started();
     EXPECT_EQ(state.sServerName, SettingsStore::kDefaultServerName);
     EXPECT_EQ(state.sUserName, "");
@@ -192,7 +192,7 @@ TEST_F(MainWindowTest, TheStartUpCheckValidatesTheStoredAccountAndTheIconStartsH
 TEST_F(MainWindowTest, AFailedStartUpCheckIsWhatTheTrayShows)
 {
     storeAccount();
-    settings.Save("SrvURL", "127.0.0.1:1");
+    settings.Save(SettingsKeys::ServerName, "127.0.0.1:1");
     started();
     EXPECT_EQ(tray.tip, "XML Error: Unable to connect to server.");
     EXPECT_TRUE(trayShows(TrayPicture::CheckFailed));
@@ -204,8 +204,8 @@ TEST_F(MainWindowTest, ServerValuesFromTheStartUpCheckGiveWayToTheStoredOnes)
     storeAccount();
     server.control("/control/push", {{"iMinCheckTime", "1"}, {"bLogErrors", "0"}});
     started();
-    EXPECT_EQ(settings.Get("MinCheckTime", ""), "1");
-    EXPECT_EQ(settings.Get("LogErrors", ""), "0");
+    EXPECT_EQ(settings.Get(SettingsKeys::PushedMinCheckTime), "1");
+    EXPECT_EQ(settings.Get(SettingsKeys::PushedLogErrors), "0");
     EXPECT_EQ(state.iMinCheckTime, "5");
     EXPECT_EQ(state.bLogErrors, "True");
 }
@@ -213,12 +213,12 @@ TEST_F(MainWindowTest, ServerValuesFromTheStartUpCheckGiveWayToTheStoredOnes)
 TEST_F(MainWindowTest, TheLoadStepSkipsEveryValueThatDoesNotConvert)
 {
     storeAccount();
-    settings.Save("Update Delay", "15");
-    settings.Save("Update On", "junk");
-    settings.Save("PlaySound", "1");
-    settings.Save("ShowPopup", "maybe");
-    settings.Save("iMinCheckTime", "2.5");
-    settings.Save("bLogErrors", "false");
+    settings.Save(SettingsKeys::UpdateDelay, "15");
+    settings.Save(SettingsKeys::UpdateOn, "junk");
+    settings.Save(SettingsKeys::PlaySound, "1");
+    settings.Save(SettingsKeys::ShowPopup, "maybe");
+    settings.Save(SettingsKeys::MinCheckTime, "2.5");
+    settings.Save(SettingsKeys::LogErrors, "false");
     started();
     EXPECT_EQ(text1()->text(), "15");
     EXPECT_FALSE(check1()->isChecked());
@@ -228,8 +228,8 @@ TEST_F(MainWindowTest, TheLoadStepSkipsEveryValueThatDoesNotConvert)
     EXPECT_EQ(state.iMinCheckTime, "2");
     EXPECT_EQ(state.bLogErrors, "False");
 
-    settings.Save("Update On", "1");
-    settings.Save("iMinCheckTime", "3.5");
+    settings.Save(SettingsKeys::UpdateOn, "1");
+    settings.Save(SettingsKeys::MinCheckTime, "3.5");
     started();
     EXPECT_TRUE(check1()->isChecked());
     EXPECT_TRUE(scheduler().isRunning());
@@ -248,8 +248,8 @@ TEST_F(MainWindowTest, TheControlsAreBuiltWhenTheWindowFirstShowsWithTheLoadedVa
     for (const auto& c : cases) {
         SCOPED_TRACE(c.on);
         storeAccount();
-        settings.Save("Update Delay", c.delay);
-        settings.Save("Update On", c.on);
+        settings.Save(SettingsKeys::UpdateDelay, c.delay);
+        settings.Save(SettingsKeys::UpdateOn, c.on);
         started();
         const auto built = [this] {
             return window->findChild<QLineEdit*>("Text1") != nullptr;
@@ -309,12 +309,12 @@ TEST_F(MainWindowTest, OkAcceptsOnlyTheAllowedRangeAndWritesTheNumberBack)
             EXPECT_EQ(boxes.seen[0].text, c.message);
             EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Information);
             EXPECT_TRUE(window->isVisible()) << c.typed;
-            EXPECT_NE(settings.Get("Update Delay", ""), c.boxAfter);
+            EXPECT_NE(settings.GetStored(SettingsKeys::UpdateDelay).value_or(""), c.boxAfter);
         } else {
             EXPECT_TRUE(boxes.seen.isEmpty()) << c.typed;
             EXPECT_FALSE(window->isVisible()) << c.typed;
-            EXPECT_EQ(settings.Get("Update Delay", ""), c.boxAfter);
-            EXPECT_EQ(settings.Get("Update On", ""), "0");
+            EXPECT_EQ(settings.GetStored(SettingsKeys::UpdateDelay).value_or(""), c.boxAfter);
+            EXPECT_EQ(settings.GetStored(SettingsKeys::UpdateOn).value_or(""), "0");
         }
     }
 }
@@ -335,7 +335,7 @@ TEST_F(MainWindowTest, OkShowsAServerMinimumVerbatimAndStartsOrStopsTheTimer)
     check1()->setChecked(true);
     QTest::mouseClick(control<QPushButton>("btnOk"), Qt::LeftButton);
     EXPECT_TRUE(scheduler().isRunning());
-    EXPECT_EQ(settings.Get("Update On", ""), "1");
+    EXPECT_EQ(settings.GetStored(SettingsKeys::UpdateOn).value_or(""), "1");
     check1()->setChecked(false);
     QTest::mouseClick(control<QPushButton>("btnOk"), Qt::LeftButton);
     EXPECT_FALSE(scheduler().isRunning());
@@ -344,7 +344,7 @@ TEST_F(MainWindowTest, OkShowsAServerMinimumVerbatimAndStartsOrStopsTheTimer)
 TEST_F(MainWindowTest, TicksCountToTheDueCheck)
 {
     storeAccount();
-    settings.Save("Update On", "1");
+    settings.Save(SettingsKeys::UpdateOn, "1");
     started();
     const int afterStartUp = statusRequests();
     text1()->setText("1");
@@ -375,7 +375,7 @@ TEST_F(MainWindowTest, TicksCountToTheDueCheck)
 
 TEST_F(MainWindowTest, WithoutAnAtSignTheCountResetsButNoCheckRuns)
 {
-    settings.Save("Username", "not-an-address");
+    settings.Save(SettingsKeys::UserName, "not-an-address");
     started();
     const int afterStartUp = statusRequests();
     text1()->setText(".5");
@@ -388,8 +388,8 @@ TEST_F(MainWindowTest, WithoutAnAtSignTheCountResetsButNoCheckRuns)
 TEST_F(MainWindowTest, CancelAndTheCloseBoxRestoreTheStoredIntervalAndHide)
 {
     storeAccount();
-    settings.Save("Update Delay", "20");
-    settings.Save("Update On", "1");
+    settings.Save(SettingsKeys::UpdateDelay, "20");
+    settings.Save(SettingsKeys::UpdateOn, "1");
     started();
     window->show();
     text1()->setText("7");
@@ -468,7 +468,7 @@ TEST_F(MainWindowTest, MinimisingHidesTheWindow)
 TEST_F(MainWindowTest, APersonTypesTwoCharactersButStoredTextIsNeverCut)
 {
     storeAccount();
-    settings.Save("Update Delay", "12.5");
+    settings.Save(SettingsKeys::UpdateDelay, "12.5");
     started();
     EXPECT_EQ(text1()->text(), "12.5");
     text1()->clear();
@@ -532,8 +532,8 @@ TEST_F(MainWindowTest, AnIntervalThatCannotBeSavedIsToldAtOk)
 // once the icon is there.
 TEST_F(MainWindowTest, StartUpMovesAClearPasswordIntoTheKeyring)
 {
-    settings.Save("Username", "jo@example.com");
-    settings.Save("Password", "pw");
+    settings.Save(SettingsKeys::UserName, "jo@example.com");
+    settings.Save(SettingsKeys::Password, "pw");
     secrets.failWith = SecretStore::Status::Unavailable;
     started();
     QCoreApplication::sendPostedEvents();
@@ -570,8 +570,8 @@ TEST_F(MainWindowTest, NoCheckGoesOutWithoutAPasswordTheKeyringCouldNotGive)
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.failure));
         storeAccount();
-        settings.Save("Update On", "1");
-        settings.Save("Update Delay", "1");
+        settings.Save(SettingsKeys::UpdateOn, "1");
+        settings.Save(SettingsKeys::UpdateDelay, "1");
         if (c.failure == SecretStore::Status::NotFound)
             secrets.entries.remove("Password");
         else

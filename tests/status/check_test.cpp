@@ -478,10 +478,10 @@ TEST_F(CheckTest, PushedSettingsAreSavedAndAdopted)
     EXPECT_EQ(state.sServerName, next.host());
     EXPECT_EQ(state.iMinCheckTime, QStringLiteral("fifteen"));
     EXPECT_EQ(state.bLogErrors, QStringLiteral("0"));
-    EXPECT_EQ(settings.Get(QStringLiteral("SrvURL"), QString()), next.host());
-    EXPECT_EQ(settings.Get(QStringLiteral("MinCheckTime"), QString()), QStringLiteral("fifteen"));
-    EXPECT_EQ(settings.Get(QStringLiteral("LogErrors"), QString()), QStringLiteral("0"));
-    EXPECT_EQ(settings.Get(QStringLiteral("iMinCheckTime"), QStringLiteral("unset")),
+    EXPECT_EQ(settings.GetStored(SettingsKeys::ServerName).value_or(QString()), next.host());
+    EXPECT_EQ(settings.Get(SettingsKeys::PushedMinCheckTime), QStringLiteral("fifteen"));
+    EXPECT_EQ(settings.Get(SettingsKeys::PushedLogErrors), QStringLiteral("0"));
+    EXPECT_EQ(settings.GetStored(SettingsKeys::MinCheckTime).value_or(QStringLiteral("unset")),
               QStringLiteral("unset"));
     EXPECT_EQ(server.requests().size(), 1);
 
@@ -548,7 +548,7 @@ TEST_F(CheckTest, APushedServerNameIsTakenOnlyWhenItIsAHost)
         log.entries.clear();
         EXPECT_TRUE(checker.CheckMail(CheckMode::Normal));
         EXPECT_EQ(state.sServerName, server.host());
-        EXPECT_EQ(settings.Get(QStringLiteral("SrvURL"), QStringLiteral("unset")),
+        EXPECT_EQ(settings.GetStored(SettingsKeys::ServerName).value_or(QStringLiteral("unset")),
                   QStringLiteral("unset"));
         ASSERT_EQ(log.entries.size(), 1);
         EXPECT_TRUE(log.entries.first().contains(QLatin1String(pushed)));
@@ -569,7 +569,8 @@ TEST_F(CheckTest, APushedServerNameIsTakenOnlyWhenItIsAHost)
     server.control(QStringLiteral("/control/push"), {{"sServerName", "127.0.0.1:8080"}});
     checker.CheckMail(CheckMode::Normal);
     EXPECT_EQ(state.sServerName, QStringLiteral("127.0.0.1:8080"));
-    EXPECT_EQ(settings.Get(QStringLiteral("SrvURL"), QString()), QStringLiteral("127.0.0.1:8080"));
+    EXPECT_EQ(settings.GetStored(SettingsKeys::ServerName).value_or(QString()),
+              QStringLiteral("127.0.0.1:8080"));
 }
 
 TEST_F(CheckTest, EmptyPushesChangeNothing)

@@ -75,9 +75,9 @@ protected:
     }
     void rememberSecure(const QString& hostName)
     {
-        settings.Save(QStringLiteral("TLSHosts"), hostName);
+        settings.Save(SettingsKeys::TlsHosts, hostName);
     }
-    QString secureHosts() { return settings.Get(QStringLiteral("TLSHosts"), QString()); }
+    QString secureHosts() { return settings.Get(SettingsKeys::TlsHosts); }
 
     ScopedEnv trust{"SSL_CERT_FILE", DevServer::testCa()};
     ScopedEnv noTrustDir{"SSL_CERT_DIR", {}};

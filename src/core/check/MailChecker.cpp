@@ -112,8 +112,10 @@ bool MailChecker::CheckMail(const QString& email, const QString& password, Check
     m_lastConnection = answer.encrypted         ? Connection::Encrypted
                        : plainAsked && answered ? Connection::Plain
                                                 : Connection::None;
-    if (answer.encrypted && !knownSecure && !m_secureHosts.remember(server))
-        logIfOn(m_settings.saveFailure());
+    if (answer.encrypted && !knownSecure) {
+        if (const SaveResult saved = m_secureHosts.remember(server); !saved)
+            logIfOn(m_settings.saveFailure(saved));
+    }
     if (answer.outcome != Outcome::Ok) {
         reportFailure(transferFailure(answer), url, QString());
         return true;
@@ -165,8 +167,8 @@ void MailChecker::logIfOn(const QString& entry)
 
 void MailChecker::savePushed(const SettingsKey& key, const QString& value)
 {
-    if (!m_settings.Save(key, value))
-        logIfOn(m_settings.saveFailure());
+    if (const SaveResult saved = m_settings.Save(key, value); !saved)
+        logIfOn(m_settings.saveFailure(saved));
 }
 
 bool MailChecker::adoptPushedSettings(const QDomElement& root, bool encrypted)
@@ -177,8 +179,10 @@ bool MailChecker::adoptPushedSettings(const QDomElement& root, bool encrypted)
     const bool trusted = encrypted || SecureHosts::sameDomain(m_state.sServerName, server);
     if (isServerName(server) && trusted) {
         // A host named over TLS is held to it from the start: no downgrade by a new name.
-        if (encrypted && !m_secureHosts.remember(server))
-            logIfOn(m_settings.saveFailure());
+        if (encrypted) {
+            if (const SaveResult saved = m_secureHosts.remember(server); !saved)
+                logIfOn(m_settings.saveFailure(saved));
+        }
         savePushed(SettingsKeys::ServerName, server);
         m_state.sServerName = server;
     } else if (isServerName(server)) {

@@ -77,12 +77,12 @@ bool SecureHosts::knows(const QString& serverName) const
     return listed(m_settings).contains(hostOf(serverName));
 }
 
-bool SecureHosts::remember(const QString& serverName)
+SaveResult SecureHosts::remember(const QString& serverName)
 {
     QStringList hosts = listed(m_settings);
     const QString host = hostOf(serverName);
     if (host.isEmpty() || hosts.contains(host))
-        return true;
+        return {};
     hosts.append(host);
     return m_settings.Save(SettingsKeys::TlsHosts, hosts.join(QLatin1Char(' ')));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/settings/SaveResult.h"
+
 #include <QString>
 
 class SettingsStore;
@@ -21,8 +23,8 @@ public:
     static bool sameDomain(const QString& current, const QString& pushed);
 
     bool knows(const QString& serverName) const;
-    // False when the settings file could not be written.
-    bool remember(const QString& serverName);
+    // Fails when the settings file could not be written.
+    SaveResult remember(const QString& serverName);
 
 private:
     SettingsStore& m_settings;

@@ -73,15 +73,27 @@ QString asText(const QVariant& value)
 struct FileContent {
     enum class State { Absent, Unreadable, Read } state = State::Absent;
     QByteArray bytes;
+    int error = 0; // why it is unreadable
 };
 
 FileContent readFile(const QString& path)
 {
     if (!QFileInfo::exists(path))
         return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {FileContent::State::Unreadable, {}};
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {FileContent::State::Unreadable, {}, errno};
+    struct stat info {
+    };
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        return {FileContent::State::Unreadable, {}, EISDIR};
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {FileContent::State::Unreadable, {}, EIO};
+    }
     return {FileContent::State::Read, file.readAll()};
 }
 
@@ -130,42 +142,91 @@ void syncDirectory(const QString& file)
 
 using Entries = QList<std::pair<QString, QVariant>>;
 
+// Whether the file at path holds every one of these keys with its whole value, as the disk has
+// it.
+bool holdsInFull(const QString& path, const Entries& entries)
+{
+    // QSettings takes what it wrote last for the file while its size and time stay the same: a
+    // time of its own makes it read what the disk holds.
+    const QByteArray name = QFile::encodeName(path);
+    struct stat written {
+    };
+    if (::stat(name.constData(), &written) != 0)
+        return false;
+    const qint64 later = milliseconds(written.st_mtim) + 1;
+    const timespec times[2] = {{0, UTIME_OMIT}, {later / 1000, (later % 1000) * 1000000}};
+    if (::utimensat(AT_FDCWD, name.constData(), times, 0) != 0)
+        return false;
+    const QSettings reread(path, QSettings::IniFormat);
+    if (reread.status() != QSettings::NoError || reread.allKeys().size() != entries.size())
+        return false;
+    for (const auto& [key, value] : entries) {
+        if (!reread.contains(key) || asText(reread.value(key)) != asText(value))
+            return false;
+    }
+    return true;
+}
+
+// Why a file came out short: a regular file's write stops early only when the disk (or the
+// person's quota, or their file size limit) has no room for the rest. Reserving at least what
+// the keys need says which; an input/output error when that does fit.
+int shortWriteError(const QString& path, const Entries& entries)
+{
+    off_t needed = 0;
+    for (const auto& [key, value] : entries)
+        needed += off_t(key.toUtf8().size() + asText(value).toUtf8().size() + 2);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int error = ::posix_fallocate(fd, 0, needed);
+    ::close(fd);
+    return error != 0 ? error : EIO;
+}
+
 // Replaces the file at target with one holding these keys: written beside it and renamed into
 // place, so the old file stays whole until the new one is. A new file is the user's alone
 // (0600); an existing one keeps its mode and owner, and one the person made read-only is left.
-bool replaceFile(const QString& target, const Entries& entries)
+SaveResult replaceFile(const QString& target, const Entries& entries)
 {
     const QByteArray targetName = QFile::encodeName(target);
     struct stat old {
     };
     const bool existed = ::stat(targetName.constData(), &old) == 0;
     if (existed && ::access(targetName.constData(), W_OK) != 0)
-        return false;
+        return SaveResult::systemError(errno);
     QTemporaryFile temp(target + QStringLiteral(".XXXXXX"));
+    // Qt's file classes leave the failed call's errno behind (and none when they fail on their
+    // own account: an input/output error then).
+    errno = 0;
     if (!temp.open())
-        return false;
+        return SaveResult::systemError(errno);
     temp.close();
     {
         QSettings fresh(temp.fileName(), QSettings::IniFormat);
         for (const auto& [key, value] : entries)
             fresh.setValue(key, value);
+        errno = 0;
         fresh.sync();
         if (fresh.status() != QSettings::NoError)
-            return false;
+            return SaveResult::systemError(errno);
     }
+    // QSettings takes a short write for a whole one: a disk that runs out of room in the
+    // middle leaves a file without the keys after that point, and no error.
+    if (!holdsInFull(temp.fileName(), entries))
+        return SaveResult::systemError(shortWriteError(temp.fileName(), entries));
     const QByteArray tempName = QFile::encodeName(temp.fileName());
     if (existed) {
         if (::chmod(tempName.constData(), old.st_mode & 07777) != 0)
-            return false;
+            return SaveResult::systemError(errno);
         // Only root can hand a file to its owner; anyone else keeps it as their own.
         if (::chown(tempName.constData(), old.st_uid, old.st_gid) != 0 && errno != EPERM)
-            return false;
+            return SaveResult::systemError(errno);
         keepTimeAhead(tempName.constData(), old);
     }
     if (::rename(tempName.constData(), targetName.constData()) != 0)
-        return false;
+        return SaveResult::systemError(errno);
     syncDirectory(target);
-    return true;
+    return {};
 }
 
 QString backupName(const QString& damagedPath, int number)
@@ -176,14 +237,14 @@ QString backupName(const QString& damagedPath, int number)
 // Keeps the file at target under the first free backup name, never over an earlier backup. A
 // second name for the same file needs no room on a full disk and is made at once; a copy only
 // where the filesystem has no hard links. A backup that is this very file already is enough.
-bool keepBackup(const QString& target, const QString& damagedPath)
+SaveResult keepBackup(const QString& target, const QString& damagedPath)
 {
     constexpr int kMaxBackups = 1000;
     const QByteArray targetName = QFile::encodeName(target);
     struct stat file {
     };
     if (::stat(targetName.constData(), &file) != 0)
-        return false;
+        return SaveResult::systemError(errno);
     for (int number = 0; number < kMaxBackups; ++number) {
         const QString backup = backupName(damagedPath, number);
         const QByteArray name = QFile::encodeName(backup);
@@ -191,16 +252,19 @@ bool keepBackup(const QString& target, const QString& damagedPath)
         };
         if (::lstat(name.constData(), &kept) == 0) {
             if (kept.st_dev == file.st_dev && kept.st_ino == file.st_ino)
-                return true;
+                return {};
             continue;
         }
         if (::link(targetName.constData(), name.constData()) == 0)
-            return true;
+            return {};
         if (errno == EEXIST)
             continue;
-        return QFile::copy(target, backup);
+        errno = 0;
+        if (QFile::copy(target, backup))
+            return {};
+        return SaveResult::systemError(errno);
     }
-    return false;
+    return SaveResult::systemError(EEXIST); // every backup name is taken
 }
 
 // The first backup's name, or it with ".<number>" after it.
@@ -257,10 +321,14 @@ QString SettingsStore::damagedFilePath() const
     return m_filePath + QStringLiteral(".damaged");
 }
 
-QString SettingsStore::saveFailure() const
+QString SettingsStore::saveFailure(const SaveResult& failed) const
 {
-    return QCoreApplication::translate("SettingsStore", "The settings could not be saved to %1.")
-        .arg(m_filePath);
+    QString reason = failed.failure() ? failed.failure()->reason() : QString();
+    if (reason.endsWith(QLatin1Char('.')))
+        reason.chop(1); // the sentence ends it
+    return QCoreApplication::translate("SettingsStore",
+                                       "The settings could not be saved to %1: %2.")
+        .arg(m_filePath, reason);
 }
 
 std::optional<QString> SettingsStore::storedText(const QString& key) const
@@ -276,33 +344,34 @@ std::optional<QString> SettingsStore::storedText(const QString& key) const
     return asText(value);
 }
 
-QString SettingsStore::Get(const QString& key, const QString& defaultValue) const
+std::optional<QString> SettingsStore::GetStored(const SettingsKey& key) const
 {
-    return storedText(key).value_or(defaultValue);
+    return storedText(key.stored());
 }
 
-QString SettingsStore::Get(const QString& key, int defaultValue) const
-{
-    return Get(key, QString::number(defaultValue));
-}
-
-bool SettingsStore::setSectionValue(const QString& key, const QString* value)
+SaveResult SettingsStore::setSectionValue(const QString& key, const QString* value)
 {
     const QString target = writeTarget(m_filePath);
     if (target.isEmpty())
-        return false;
-    QDir().mkpath(QFileInfo(target).absolutePath());
+        return SaveResult::systemError(ELOOP);
+    errno = 0;
+    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+        return SaveResult::systemError(errno);
     // Held from the read to the rename, so two writers cannot lose each other's change.
     // A lock whose holder is gone is taken over.
     QLockFile lock(target + QStringLiteral(".lock"));
     lock.setStaleLockTime(0);
-    if (!lock.tryLock(kLockWaitMs))
-        return false;
+    errno = 0;
+    if (!lock.tryLock(kLockWaitMs)) {
+        // A lock file that cannot be made leaves its errno (no room, no permission).
+        return lock.error() == QLockFile::LockFailedError ? SaveResult::locked()
+                                                          : SaveResult::systemError(errno);
+    }
 
     const FileContent content = readFile(m_filePath);
     // What cannot be read cannot be carried into a new file: it is left as it is.
     if (content.state == FileContent::State::Unreadable)
-        return false;
+        return SaveResult::systemError(content.error);
     const QSettings current(m_filePath, QSettings::IniFormat);
     if (content.state == FileContent::State::Read && isDamaged(current, content.bytes))
         return rewriteDamaged(target, key, value);
@@ -318,19 +387,20 @@ bool SettingsStore::setSectionValue(const QString& key, const QString* value)
         }
         found = true;
         if (value && kept.metaType().id() == QMetaType::QString && kept.toString() == *value)
-            return true;
+            return {};
         if (value)
             entries.append({stored, *value});
     }
     if (!found) {
         if (!value)
-            return true;
+            return {};
         entries.append({changed, *value});
     }
     return replaceFile(target, entries);
 }
 
-bool SettingsStore::rewriteDamaged(const QString& target, const QString& key, const QString* value)
+SaveResult SettingsStore::rewriteDamaged(const QString& target, const QString& key,
+                                         const QString* value)
 {
     // Every key that can still be read, then the change; the damaged file is kept beside the
     // new one under a name of its own, and stays in place until the new one is written.
@@ -353,8 +423,8 @@ bool SettingsStore::rewriteDamaged(const QString& target, const QString& key, co
     else
         readable.remove(key);
 
-    if (!keepBackup(target, damagedFilePath()))
-        return false;
+    if (const SaveResult kept = keepBackup(target, damagedFilePath()); !kept)
+        return kept;
     Entries entries;
     for (auto it = readable.cbegin(); it != readable.cend(); ++it)
         entries.append({fullKey(it.key()), it.value()});
@@ -382,27 +452,33 @@ void SettingsStore::referenceInBackups(const QString& key) const
     }
 }
 
-bool SettingsStore::Save(const QString& key, const QString& value)
+SaveResult SettingsStore::Save(const SettingsKey& key, const QString& value)
 {
-    return setSectionValue(key, &value);
+    return setSectionValue(key.stored(), &value);
 }
 
-bool SettingsStore::Delete(const QString& key)
+SaveResult SettingsStore::Delete(const SettingsKey& key)
 {
-    return DeleteProtected(key) == SecretStore::Status::Ok;
+    const QString name = key.stored();
+    if (isReference(storedText(name).value_or(QString()))) {
+        const SecretStore::Status status = m_secrets.remove(name);
+        // The reference stays while the entry does, so the next removal tries again.
+        if (status != SecretStore::Status::Ok && status != SecretStore::Status::NotFound)
+            return SaveResult::keyringRefused(status);
+    }
+    return setSectionValue(name, nullptr);
 }
 
-QString SettingsStore::GetProtected(const QString& key, const QString& defaultValue,
-                                    SecretStore::Status* status) const
+QString SettingsStore::GetProtected(const SettingsKey& key, SecretStore::Status* status) const
 {
     SecretStore::Status outcome = SecretStore::Status::Ok;
-    QString value = defaultValue;
-    if (const auto stored = storedText(key)) {
+    QString value = key.fallback();
+    if (const auto stored = storedText(key.stored())) {
         value = *stored; // a value written in the clear by an earlier version reads as it stands
         if (isReference(*stored)) {
             value.clear();
             QString secret;
-            outcome = m_secrets.read(key, &secret);
+            outcome = m_secrets.read(key.stored(), &secret);
             if (outcome == SecretStore::Status::Ok)
                 value = secret;
         }
@@ -412,59 +488,50 @@ QString SettingsStore::GetProtected(const QString& key, const QString& defaultVa
     return value;
 }
 
-bool SettingsStore::HoldsClearValue(const QString& key) const
+bool SettingsStore::HoldsClearValue(const SettingsKey& key) const
 {
-    const QString stored = Get(key, QString());
+    const QString stored = storedText(key.stored()).value_or(QString());
     return !stored.isEmpty() && !isReference(stored);
 }
 
-SecretStore::Status SettingsStore::SaveProtected(const QString& key, const QString& value)
+SaveResult SettingsStore::SaveProtected(const SettingsKey& key, const QString& value)
 {
+    const QString name = key.stored();
     // What the keyring held before, so a failed file write can put it back.
     QString previous;
-    const SecretStore::Status before = m_secrets.read(key, &previous);
-    const SecretStore::Status status = m_secrets.write(key, value);
+    const SecretStore::Status before = m_secrets.read(name, &previous);
+    const SecretStore::Status status = m_secrets.write(name, value);
     if (status != SecretStore::Status::Ok)
-        return status;
-    if (!Save(key, QLatin1String(kKeyringReference))) {
+        return SaveResult::keyringRefused(status);
+    const QString reference = QLatin1String(kKeyringReference);
+    if (const SaveResult saved = setSectionValue(name, &reference); !saved) {
         if (before == SecretStore::Status::Ok)
-            m_secrets.write(key, previous);
+            m_secrets.write(name, previous);
         else if (before == SecretStore::Status::NotFound)
-            m_secrets.remove(key);
-        return SecretStore::Status::NotSaved;
+            m_secrets.remove(name);
+        return saved;
     }
     // The keyring holds it now: no earlier copy of the file keeps it in the clear.
-    referenceInBackups(key);
-    return SecretStore::Status::Ok;
+    referenceInBackups(name);
+    return {};
 }
 
-SecretStore::Status SettingsStore::DeleteProtected(const QString& key)
+SaveResult SettingsStore::ProtectClearValue(const SettingsKey& key)
 {
-    if (isReference(Get(key, QString()))) {
-        const SecretStore::Status status = m_secrets.remove(key);
-        // The reference stays while the entry does, so the next removal tries again.
-        if (status != SecretStore::Status::Ok && status != SecretStore::Status::NotFound)
-            return status;
-    }
-    return setSectionValue(key, nullptr) ? SecretStore::Status::Ok : SecretStore::Status::NotSaved;
-}
-
-SecretStore::Status SettingsStore::ProtectClearValue(const QString& key)
-{
-    const QString stored = Get(key, QString());
+    const QString stored = storedText(key.stored()).value_or(QString());
     if (stored.isEmpty())
-        return SecretStore::Status::Ok;
+        return {};
     if (isReference(stored)) {
         // Backups an earlier version made may still hold it.
-        referenceInBackups(key);
-        return SecretStore::Status::Ok;
+        referenceInBackups(key.stored());
+        return {};
     }
     return SaveProtected(key, stored);
 }
 
-bool SettingsStore::HoldsKeyringReference(const QString& key) const
+bool SettingsStore::HoldsKeyringReference(const SettingsKey& key) const
 {
-    return isReference(Get(key, QString()));
+    return isReference(storedText(key.stored()).value_or(QString()));
 }
 
 void SettingsStore::GetProtectedLater(const SettingsKey& key, QObject* context,
@@ -488,28 +555,31 @@ void SettingsStore::GetProtectedLater(const SettingsKey& key, QObject* context,
         });
 }
 
-void SettingsStore::ProtectClearValueLater(const SettingsKey& key, QObject* context,
-                                           SecretStore::Done done)
+void SettingsStore::ProtectClearValueLater(const SettingsKey& key, QObject* context, Moved done)
 {
-    const QString clear = Get(key.stored(), QString());
+    const QString clear = storedText(key.stored()).value_or(QString());
     if (clear.isEmpty() || isReference(clear)) {
         if (isReference(clear))
             referenceInBackups(key.stored()); // an earlier version's backups may still hold it
         QMetaObject::invokeMethod(
-            context, [done = std::move(done)] { done(SecretStore::Status::Ok); },
-            Qt::QueuedConnection);
+            context, [done = std::move(done)] { done(SaveResult()); }, Qt::QueuedConnection);
         return;
     }
     m_secrets.writeLater(
         key.stored(), clear, context,
         [this, name = key.stored(), clear, done = std::move(done)](SecretStore::Status status) {
-            // Changed meanwhile (the Options dialog saved the account): that stands.
-            if (status == SecretStore::Status::Ok && Get(name, QString()) == clear) {
-                if (Save(name, QLatin1String(kKeyringReference)))
-                    referenceInBackups(name);
-                else
-                    status = SecretStore::Status::NotSaved;
+            if (status != SecretStore::Status::Ok) {
+                done(SaveResult::keyringRefused(status));
+                return;
             }
-            done(status);
+            // Changed meanwhile (the Options dialog saved the account): that stands.
+            SaveResult saved;
+            if (storedText(name).value_or(QString()) == clear) {
+                const QString reference = QLatin1String(kKeyringReference);
+                saved = setSectionValue(name, &reference);
+                if (saved)
+                    referenceInBackups(name);
+            }
+            done(saved);
         });
 }

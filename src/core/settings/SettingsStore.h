@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/settings/SaveResult.h"
 #include "core/settings/SecretStore.h"
 #include "core/settings/SettingsKeys.h"
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The per-user store of text values: the INI file Ostrel/Ostrel.conf under the user's XDG
@@ -30,82 +32,56 @@ public:
     // Where a settings file that does not parse is kept when a save replaces it; a later one
     // goes to the same name with ".1", ".2", ... after it, so no backup is ever written over.
     QString damagedFilePath() const;
-    // A sentence for the person or the log when Save or Delete returned false.
-    QString saveFailure() const;
+    // A sentence for the person or the log about a save that failed: where, and why.
+    QString saveFailure(const SaveResult& failed) const;
 
-    // The stored text, or the default when the key or the whole store is absent or unreadable.
-    // A file that does not parse throughout still gives every key it could read; a key whose
-    // group header was lost counts as the group's.
-    QString Get(const QString& key, const QString& defaultValue) const;
-    QString Get(const QString& key, int defaultValue) const;
-    // False when the file could not be written; the file is then as it was. A file that does
+    // The stored text, or the key's default when the key or the whole store is absent or
+    // unreadable. A file that does not parse throughout still gives every key it could read; a
+    // key whose group header was lost counts as the group's.
+    QString Get(const SettingsKey& key) const { return GetStored(key).value_or(key.fallback()); }
+    // The same without the default: nothing when the file holds no such key (or cannot be read).
+    std::optional<QString> GetStored(const SettingsKey& key) const;
+    // Fails when the file could not be written; the file is then as it was. A file that does
     // not parse is never written over: it is kept under a backup name (damagedFilePath()) and a
-    // new one holds what could be read of it together with the change. Deleting a keyring
-    // reference removes the entry too.
-    bool Save(const QString& key, const QString& value);
-    bool Delete(const QString& key);
-
-    // The same for a key of the table: its stored name, and its default when absent.
-    QString Get(const SettingsKey& key) const { return Get(key.stored(), key.fallback()); }
-    bool Save(const SettingsKey& key, const QString& value) { return Save(key.stored(), value); }
-    bool Delete(const SettingsKey& key) { return Delete(key.stored()); }
+    // new one holds what could be read of it together with the change.
+    SaveResult Save(const SettingsKey& key, const QString& value);
+    // Deleting a keyring reference removes the keyring's entry first: when the keyring cannot
+    // remove it, the reference stays (so the next removal tries again) and the keyring's refusal
+    // is returned.
+    SaveResult Delete(const SettingsKey& key);
 
     // The protected variants for the password. A value that cannot be unprotected reads as the
     // empty text, and *status tells why: NotFound when the keyring holds no entry, any other
     // failure when the keyring could not be read (locked, absent, no answer) and the secret
     // may well still be there. Ok for a value read, for a value stored in the clear by an
     // earlier version (it reads as it stands) and for an absent key (the default).
-    QString GetProtected(const QString& key, const QString& defaultValue,
-                         SecretStore::Status* status = nullptr) const;
+    QString GetProtected(const SettingsKey& key, SecretStore::Status* status = nullptr) const;
     // Never falls back to the clear: when the keyring cannot take the value the file is left as
-    // it was, and when the file cannot be written the keyring is put back as it was (NotSaved).
-    SecretStore::Status SaveProtected(const QString& key, const QString& value);
-    // Removes the keyring entry and then the reference; when the keyring cannot remove the entry
-    // the reference stays and its status is returned; NotSaved when the file cannot be written.
-    SecretStore::Status DeleteProtected(const QString& key);
+    // it was (the keyring's refusal), and when the file cannot be written the keyring is put
+    // back as it was (the file's failure).
+    SaveResult SaveProtected(const SettingsKey& key, const QString& value);
     // Whether the file holds the value itself, as an earlier version stored it.
-    bool HoldsClearValue(const QString& key) const;
-    // Moves such a value into the keyring, leaving only the reference; Ok when there is none.
+    bool HoldsClearValue(const SettingsKey& key) const;
+    // Moves such a value into the keyring, leaving only the reference; saved when there is none.
     // Once the keyring holds it, no backup of a damaged file keeps it in the clear either.
-    SecretStore::Status ProtectClearValue(const QString& key);
+    SaveResult ProtectClearValue(const SettingsKey& key);
     // Whether reading the value needs the keyring: the file holds its reference.
-    bool HoldsKeyringReference(const QString& key) const;
+    bool HoldsKeyringReference(const SettingsKey& key) const;
 
     // GetProtected and ProtectClearValue without waiting for the keyring, for the main thread:
     // `done` runs there once the keyring answers, however long that takes, unless `context` is
     // gone by then. The moved value's reference is written only if the file still holds that
     // value when the keyring has taken it.
     using ProtectedRead = std::function<void(const QString& value, SecretStore::Status status)>;
+    using Moved = std::function<void(const SaveResult& result)>;
     void GetProtectedLater(const SettingsKey& key, QObject* context, ProtectedRead done) const;
-    void ProtectClearValueLater(const SettingsKey& key, QObject* context, SecretStore::Done done);
-
-    QString GetProtected(const SettingsKey& key, SecretStore::Status* status = nullptr) const
-    {
-        return GetProtected(key.stored(), key.fallback(), status);
-    }
-    SecretStore::Status SaveProtected(const SettingsKey& key, const QString& value)
-    {
-        return SaveProtected(key.stored(), value);
-    }
-    SecretStore::Status DeleteProtected(const SettingsKey& key)
-    {
-        return DeleteProtected(key.stored());
-    }
-    bool HoldsClearValue(const SettingsKey& key) const { return HoldsClearValue(key.stored()); }
-    SecretStore::Status ProtectClearValue(const SettingsKey& key)
-    {
-        return ProtectClearValue(key.stored());
-    }
-    bool HoldsKeyringReference(const SettingsKey& key) const
-    {
-        return HoldsKeyringReference(key.stored());
-    }
+    void ProtectClearValueLater(const SettingsKey& key, QObject* context, Moved done);
 
 private:
     std::optional<QString> storedText(const QString& key) const;
     // Sets the key, or removes it when value is null.
-    bool setSectionValue(const QString& key, const QString* value);
-    bool rewriteDamaged(const QString& target, const QString& key, const QString* value);
+    SaveResult setSectionValue(const QString& key, const QString* value);
+    SaveResult rewriteDamaged(const QString& target, const QString& key, const QString* value);
     // Puts the keyring reference in place of the key's clear value in every backup.
     void referenceInBackups(const QString& key) const;
 

@@ -4,6 +4,7 @@
 
 #include "core/check/EventLog.h"
 #include "core/check/MailChecker.h"
+#include "core/settings/AccountStore.h"
 #include "core/settings/GlobalVar.h"
 #include "core/settings/SettingsStore.h"
 #include "core/text/TextReading.h"
@@ -71,9 +72,10 @@ int boxValue(const QCheckBox* box)
 }
 
 // A stored value that is no box value (written by hand) loads as the key's default.
-int storedBoxValue(const SettingsStore& settings, const QString& key, int defaultValue)
+int storedBoxValue(const SettingsStore& settings, const SettingsKey& key)
 {
-    const auto value = TextReading::wholeNumber(settings.Get(key, defaultValue));
+    const int defaultValue = TextReading::wholeNumber(key.fallback()).value_or(0);
+    const auto value = TextReading::wholeNumber(settings.Get(key));
     return value && *value >= 0 && *value <= 2 ? *value : defaultValue;
 }
 
@@ -264,9 +266,9 @@ void OptionsDialog::chainFocusOrder()
 void OptionsDialog::load()
 {
     centreOnScreen();
-    m_email->setText(m_settings.Get(QStringLiteral("Username"), QString()));
+    m_email->setText(m_settings.Get(SettingsKeys::UserName));
     SecretStore::Status keyring = SecretStore::Status::Ok;
-    m_password->setText(m_settings.GetProtected(QStringLiteral("Password"), QString(), &keyring));
+    m_password->setText(m_settings.GetProtected(SettingsKeys::Password, &keyring));
     // A keyring that could not be read (locked, absent, no answer) may still hold the password:
     // the empty box must not be taken for it.
     m_passwordUnread =
@@ -281,9 +283,9 @@ void OptionsDialog::load()
         if (size() != before)
             centreOnScreen();
     }
-    setBoxValue(m_rememberMe, storedBoxValue(m_settings, QStringLiteral("Remember me"), 0));
-    setBoxValue(m_playSound, storedBoxValue(m_settings, QStringLiteral("PlaySound"), 0));
-    setBoxValue(m_showPopup, storedBoxValue(m_settings, QStringLiteral("ShowPopup"), 1));
+    setBoxValue(m_rememberMe, storedBoxValue(m_settings, SettingsKeys::RememberMe));
+    setBoxValue(m_playSound, storedBoxValue(m_settings, SettingsKeys::PlaySound));
+    setBoxValue(m_showPopup, storedBoxValue(m_settings, SettingsKeys::ShowPopup));
     const QString notification = m_settings.Get(SettingsKeys::ShowNotification);
     m_notificationStored = TextReading::flag(notification).has_value();
     m_notificationShown = TextReading::flag(notification).value_or(false) ? 1 : 0;
@@ -435,93 +437,54 @@ void OptionsDialog::showConnection(MailChecker::Connection connection)
 
 void OptionsDialog::storeAccount()
 {
-    const QString email = m_email->text();
-    // An untouched box over a keyring that could not be read stands for the stored password.
-    const bool keepStoredPassword = m_passwordUnread && !m_passwordEdited;
-    const QString password = m_password->text();
-
-    bool saved = true;
-    SecretStore::Status keyring = SecretStore::Status::Ok;
-    SecretStore::Status removal = SecretStore::Status::Ok;
-    bool earlierAccountKept = false;
-    if (m_rememberMe->checkState() == Qt::Checked) {
-        // The password goes first: when the keyring cannot take it, no part of the account is
-        // written to the plain settings file.
-        if (!keepStoredPassword)
-            keyring = m_settings.SaveProtected(QStringLiteral("Password"), password);
-        if (keyring == SecretStore::Status::Ok) {
-            saved &= m_settings.Save(QStringLiteral("Username"), email);
-            saved &= m_settings.Save(QStringLiteral("Remember me"), QStringLiteral("1"));
-        } else if (keyring == SecretStore::Status::NotSaved) {
-            saved = false; // the keyring is as it was; the file is what failed
-            keyring = SecretStore::Status::Ok;
-        } else {
-            earlierAccountKept = forgetUnusableAccount(&saved);
-        }
-    } else {
-        saved &= m_settings.Delete(QStringLiteral("Username"));
-        removal = m_settings.DeleteProtected(QStringLiteral("Password"));
-        if (removal == SecretStore::Status::NotSaved) {
-            saved = false;
-            removal = SecretStore::Status::Ok;
-        }
-        saved &= m_settings.Delete(QStringLiteral("Remember me"));
-    }
-    saved &= m_settings.Save(QStringLiteral("PlaySound"), QString::number(boxValue(m_playSound)));
-    saved &= m_settings.Save(QStringLiteral("ShowPopup"), QString::number(boxValue(m_showPopup)));
-    // An untouched default stays unstored, so it goes on following the desktop.
-    const int notification = boxValue(m_showNotification);
-    if (m_notificationStored || notification != m_notificationShown) {
-        saved &=
-            m_settings.Save(SettingsKeys::ShowNotification.stored(), QString::number(notification));
+    const AccountEntry entry{
+        .address = m_email->text(),
+        .password = m_password->text(),
+        .remember = m_rememberMe->checkState() == Qt::Checked,
+        // An untouched box over a keyring that could not be read stands for the stored password.
+        .keepStoredPassword = m_passwordUnread && !m_passwordEdited,
+        .playSound = boxValue(m_playSound),
+        .showPopup = boxValue(m_showPopup),
+        .showNotification = boxValue(m_showNotification),
+        .notificationStored = m_notificationStored,
+        .notificationDefault = m_notificationShown,
+    };
+    const AccountStored stored = ::storeAccount(m_settings, entry);
+    if (stored.notificationWritten) {
         m_notificationStored = true;
-        m_notificationShown = notification;
+        m_notificationShown = entry.showNotification;
     }
 
-    m_state.sUserName = email;
-    if (!keepStoredPassword)
-        m_state.sPassword = password;
-    m_state.bPlaySound = boxValue(m_playSound) != 0;
-    m_state.bShowPopup = boxValue(m_showPopup) != 0;
+    m_state.sUserName = entry.address;
+    if (!entry.keepStoredPassword)
+        m_state.sPassword = entry.password;
+    m_state.bPlaySound = entry.playSound != 0;
+    m_state.bShowPopup = entry.showPopup != 0;
     m_apply->setEnabled(false);
 
-    if (keyring != SecretStore::Status::Ok) {
-        const QString nextStart =
-            earlierAccountKept ? tr("The account remembered before, %1, is used "
-                                    "again at the next start.")
-                                     .arg(m_settings.Get(QStringLiteral("Username"), QString()))
-                               : tr("You will be asked for the account at the next start.");
+    if (stored.keyring != SecretStore::Status::Ok) {
+        const QString nextStart = stored.earlierAccountKept
+                                      ? tr("The account remembered before, %1, is used "
+                                           "again at the next start.")
+                                            .arg(stored.earlierAddress)
+                                      : tr("You will be asked for the account at the next start.");
         warn(tr("Password not stored"),
              tr("The password could not be stored safely, so the "
                 "account was not remembered. It is used until the "
                 "program ends.") +
                  QLatin1Char(' ') + nextStart,
-             SecretStore::describe(keyring));
+             SecretStore::describe(stored.keyring));
     }
-    if (removal != SecretStore::Status::Ok) {
+    if (stored.removal != SecretStore::Status::Ok) {
         warn(tr("Password not removed"),
              tr("The account is no longer remembered, but its password could not be removed "
                 "from the keyring. It is removed when you clear \"Remember me\" again."),
-             SecretStore::describe(removal));
+             SecretStore::describe(stored.removal));
     }
-    if (!saved) {
-        warn(tr("Settings not saved"), m_settings.saveFailure(),
+    if (!stored.file) {
+        warn(tr("Settings not saved"), m_settings.saveFailure(stored.file),
              tr("The changes are used until the program ends."));
     }
-}
-
-bool OptionsDialog::forgetUnusableAccount(bool* saved)
-{
-    // A password an earlier version left in the clear would otherwise go on being used.
-    if (m_settings.HoldsClearValue(SettingsKeys::Password))
-        *saved &= m_settings.Delete(QStringLiteral("Password"));
-    if (m_settings.Get(QStringLiteral("Password"), QString()) ==
-        QLatin1String(SettingsStore::kKeyringReference))
-        return !m_settings.Get(QStringLiteral("Username"), QString()).isEmpty();
-    // No password is left for the account the file names: forget it, so the next start asks.
-    *saved &= m_settings.Delete(QStringLiteral("Username"));
-    *saved &= m_settings.Delete(QStringLiteral("Remember me"));
-    return false;
 }
 
 void OptionsDialog::warn(const QString& title, const QString& text, const QString& details)

@@ -49,11 +49,9 @@ private:
     void apply();
     void showConnection(MailChecker::Connection connection);
     void ok();
+    // Keeps the account and the preferences (storeAccount of the core) and tells the person
+    // what could not be kept.
     void storeAccount();
-    // After the keyring refused a new password: drops a clear password from the file and,
-    // when no stored password is left, the account it belonged to. True when an account
-    // remembered in the keyring stays for the next start.
-    bool forgetUnusableAccount(bool* saved);
     void warn(const QString& title, const QString& text, const QString& details);
     void showMessage(const QString& text, const QString& title);
 

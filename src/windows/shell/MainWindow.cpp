@@ -237,8 +237,9 @@ void MainWindow::confirmInterval()
 
     const double minutes = TextReading::roundHalfEven(typed.toDouble());
     // A minimum the server sent as something other than a number leaves the usual one.
-    const QString minimumText =
-        TextReading::number(m_minCheckTime) ? m_minCheckTime : QStringLiteral("5");
+    const QString minimumText = TextReading::number(m_minCheckTime)
+                                    ? m_minCheckTime
+                                    : SettingsKeys::MinCheckTime.fallback();
     const double minimum = minimumText.toDouble();
     if (minimum > minutes) {
         showMessageBox(
@@ -254,14 +255,15 @@ void MainWindow::confirmInterval()
         setIntervalText(QStringLiteral("60"));
         return;
     }
-    bool saved = m_settings.Save(SettingsKeys::UpdateDelay, typed);
+    SaveResult saved = m_settings.Save(SettingsKeys::UpdateDelay, typed);
     m_scheduler.resetCount();
     m_scheduler.setRunning(checkMail());
     saved &= m_settings.Save(SettingsKeys::UpdateOn,
                              checkMail() ? QStringLiteral("1") : QStringLiteral("0"));
     if (!saved) {
-        showMessageBox(QMessageBox::Warning, tr("Settings not saved"), m_settings.saveFailure(),
-                       this, tr("The interval is used until the program ends."));
+        showMessageBox(QMessageBox::Warning, tr("Settings not saved"),
+                       m_settings.saveFailure(saved), this,
+                       tr("The interval is used until the program ends."));
     }
     hide();
 }

@@ -170,11 +170,11 @@ void Notifier::protectClearPassword()
     // shows, not at the next save of the account, which may never come. Without a keyring it
     // stays as it is.
     m_services.settings.ProtectClearValueLater(
-        SettingsKeys::Password, &m_keyringAnswers, [this](SecretStore::Status status) {
+        SettingsKeys::Password, &m_keyringAnswers, [this](const SaveResult& moved) {
             SettingsStore& settings = m_services.settings;
-            if (status == SecretStore::Status::NotSaved &&
+            if (moved.status() == SecretStore::Status::NotSaved &&
                 TextReading::flag(settings.Get(SettingsKeys::LogErrors)).value_or(false))
-                m_services.log.write(settings.saveFailure());
+                m_services.log.write(settings.saveFailure(moved));
         });
 }
 

@@ -104,7 +104,7 @@ BrowserStarter::Result GioBrowserStarter::start(const QString& url)
 {
     const Gio* g = gio();
     if (!g) {
-        qCDebug(lcBrowser) << "libgio-2.0.so.0 not loaded";
+        qCDebug(lcBrowser).noquote() << "libgio-2.0.so.0 not loaded";
         return Result::NoBrowser;
     }
     // The web browser the desktop opens web addresses with, as xdg-open and gio open pick it;
@@ -120,7 +120,7 @@ BrowserStarter::Result GioBrowserStarter::start(const QString& url)
         browser = g->defaultForType("text/html", FALSE);
     }
     if (!browser) {
-        qCDebug(lcBrowser) << "no https, http or text/html handler";
+        qCDebug(lcBrowser).noquote() << "no https, http or text/html handler";
         return Result::NoBrowser;
     }
     const char* id = g->appId(browser);

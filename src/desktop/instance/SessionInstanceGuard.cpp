@@ -83,7 +83,7 @@ InstanceGuard::Claim SessionInstanceGuard::claimOnBus(std::function<void()> acti
     auto activation = std::make_unique<ActivationAdaptor>(std::move(activate));
     if (!bus.registerObject(QLatin1String(kObjectPath), activation.get(),
                             QDBusConnection::ExportAllSlots)) {
-        qCDebug(lcInstance) << "the object path is taken in this process:" << kObjectPath;
+        qCDebug(lcInstance).noquote() << "the object path is taken in this process:" << kObjectPath;
         return Claim::NoAnswer;
     }
 
@@ -94,15 +94,15 @@ InstanceGuard::Claim SessionInstanceGuard::claimOnBus(std::function<void()> acti
                                              QDBusConnectionInterface::DontAllowReplacement);
         if (registered.isValid() &&
             registered.value() == QDBusConnectionInterface::ServiceRegistered) {
-            qCDebug(lcInstance) << "holding" << m_busName << "on the session bus";
+            qCDebug(lcInstance).noquote() << "holding" << m_busName << "on the session bus";
             m_activation = std::move(activation);
             return Claim::Held;
         }
         if (!registered.isValid())
-            qCDebug(lcInstance) << "claiming" << m_busName
-                                << "failed:" << registered.error().message();
+            qCDebug(lcInstance).noquote()
+                << "claiming" << m_busName << "failed:" << registered.error().message();
         if (!ownerIsACopy(bus, m_busName)) {
-            qCDebug(lcInstance) << m_busName << "is held by a process that is no copy";
+            qCDebug(lcInstance).noquote() << m_busName << "is held by a process that is no copy";
             continue;
         }
         const QDBusMessage call =
@@ -110,12 +110,12 @@ InstanceGuard::Claim SessionInstanceGuard::claimOnBus(std::function<void()> acti
                                            QLatin1String(kInterface), QStringLiteral("Activate"));
         const QDBusMessage reply = bus.call(call, QDBus::Block, kActivateTimeoutMs);
         if (reply.type() == QDBusMessage::ReplyMessage && reply.signature().isEmpty()) {
-            qCDebug(lcInstance) << "handed over to the copy holding" << m_busName;
+            qCDebug(lcInstance).noquote() << "handed over to the copy holding" << m_busName;
             bus.unregisterObject(QLatin1String(kObjectPath));
             return Claim::HandedOver;
         }
-        qCDebug(lcInstance) << "the copy holding" << m_busName
-                            << "did not answer Activate:" << reply.errorMessage();
+        qCDebug(lcInstance).noquote() << "the copy holding" << m_busName
+                                      << "did not answer Activate:" << reply.errorMessage();
     }
     bus.unregisterObject(QLatin1String(kObjectPath));
     return Claim::NoAnswer;
@@ -133,16 +133,20 @@ InstanceGuard::Claim SessionInstanceGuard::claimLockFile()
     m_lock = std::make_unique<QLockFile>(lockPath);
     // A lock left by a copy that crashed is taken over: QLockFile sees its process is gone.
     if (m_lock->tryLock(0)) {
-        qCDebug(lcInstance) << "no session bus: holding the lock file" << lockPath;
+        qCDebug(lcInstance).noquote() << "no session bus: holding the lock file" << lockPath;
         return Claim::Held;
     }
-    const bool held = m_lock->error() == QLockFile::LockFailedError;
+    const QLockFile::LockError error = m_lock->error();
+    const bool held = error == QLockFile::LockFailedError;
     m_lock.reset();
     // With nowhere to keep a lock, the program still runs: no guard is better than no program.
-    if (held)
-        qCDebug(lcInstance) << "no session bus: the lock file is held by another copy:" << lockPath;
-    else
-        qCDebug(lcInstance) << "no session bus, and no lock file can be kept at" << lockPath
-                            << ": running unguarded";
+    if (held) {
+        qCDebug(lcInstance).noquote()
+            << "no session bus: the lock file is held by another copy:" << lockPath;
+    } else {
+        qCDebug(lcInstance).noquote()
+            << "no session bus, and no lock file kept: running unguarded:" << lockPath << "error"
+            << error;
+    }
     return held ? Claim::AlreadyRunning : Claim::Held;
 }

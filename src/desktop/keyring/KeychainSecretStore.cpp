@@ -75,13 +75,13 @@ void logKeyrings()
 {
     const QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface()) {
-        qCDebug(lcKeyring) << "no session bus: no keyring";
+        qCDebug(lcKeyring).noquote() << "no session bus: no keyring";
         return;
     }
     for (const char* name : {"org.freedesktop.secrets", "org.kde.kwalletd5", "org.kde.kwalletd6"}) {
         const QDBusReply<uint> pid = bus.interface()->servicePid(QLatin1String(name));
         if (!pid.isValid()) {
-            qCDebug(lcKeyring) << name << "not on the bus";
+            qCDebug(lcKeyring).noquote() << name << "not on the bus";
             continue;
         }
         QFile comm(QStringLiteral("/proc/%1/comm").arg(pid.value()));
@@ -124,10 +124,12 @@ void startJob(const std::function<QKeychain::Job*()>& makeJob, Finished finished
             const auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(job);
             const SecretStore::Status status = statusOf(job->error());
             // Never the secret: what was asked, and how it ended.
-            qCDebug(lcKeyring).nospace()
-                << nameOf(job) << " " << job->service() << " " << job->key() << ": "
-                << nameOf(status)
-                << (job->error() == QKeychain::NoError ? QString() : " " + job->errorString());
+            qCDebug(lcKeyring).noquote()
+                << QStringLiteral("%1 \"%2\" of \"%3\": %4%5")
+                       .arg(QLatin1String(nameOf(job)), job->key(), job->service(),
+                            QLatin1String(nameOf(status)),
+                            job->error() == QKeychain::NoError ? QString()
+                                                               : " (" + job->errorString() + ")");
             finished(status, read ? read->textData() : QString());
         });
         job->start(); // deletes itself once finished
@@ -158,7 +160,7 @@ SecretStore::Status runJob(const std::function<QKeychain::Job*()>& makeJob,
     });
     std::unique_lock lock(outcome->mutex);
     if (!outcome->done.wait_for(lock, bound, [&] { return outcome->finished; })) {
-        qCDebug(lcKeyring) << "no answer within" << bound.count() << "ms: left to finish";
+        qCDebug(lcKeyring).noquote() << "no answer within" << bound.count() << "ms: left to finish";
         return SecretStore::Status::TimedOut;
     }
     if (secret)

@@ -84,7 +84,7 @@ struct DesktopDoNotDisturb::Gnome {
         GSettingsSchema* schema =
             source ? lookup(source, "org.gnome.desktop.notifications", TRUE) : nullptr;
         if (!schema) {
-            qCDebug(lcDoNotDisturb) << "GNOME's notification settings are not installed";
+            qCDebug(lcDoNotDisturb).noquote() << "GNOME's notification settings are not installed";
             return;
         }
         schemaUnref(schema);
@@ -145,9 +145,10 @@ void DesktopDoNotDisturb::readInhibited()
             // Servers other than KDE's have no such property: not inhibited.
             m_inhibited = !reply.isError() && reply.value().variant().toBool();
             if (reply.isError())
-                qCDebug(lcDoNotDisturb) << "Inhibited not read:" << reply.error().message();
+                qCDebug(lcDoNotDisturb).noquote()
+                    << "Inhibited not read:" << reply.error().message();
             else
-                qCDebug(lcDoNotDisturb) << "Inhibited:" << m_inhibited;
+                qCDebug(lcDoNotDisturb).noquote() << "Inhibited:" << m_inhibited;
         });
 }
 
@@ -159,7 +160,7 @@ void DesktopDoNotDisturb::onNotificationsPropertiesChanged(const QString& interf
         return;
     if (changed.contains(kInhibited)) {
         m_inhibited = changed.value(kInhibited).toBool();
-        qCDebug(lcDoNotDisturb) << "Inhibited changed:" << m_inhibited;
+        qCDebug(lcDoNotDisturb).noquote() << "Inhibited changed:" << m_inhibited;
     } else if (invalidated.contains(kInhibited))
         readInhibited();
 }
@@ -179,13 +180,13 @@ void DesktopDoNotDisturb::findXfconf()
         }
         const QDBusMessage startable = QDBusMessage::createMethodCall(
             dbus, dbusPath, dbus, QStringLiteral("ListActivatableNames"));
-        whenAnswered<QStringList>(this, startable,
-                                  [this](const QDBusPendingReply<QStringList>& names) {
-                                      if (!names.isError() && names.value().contains(kXfconf))
-                                          readXfconf();
-                                      else
-                                          qCDebug(lcDoNotDisturb) << "no xfconfd on the bus";
-                                  });
+        whenAnswered<QStringList>(
+            this, startable, [this](const QDBusPendingReply<QStringList>& names) {
+                if (!names.isError() && names.value().contains(kXfconf))
+                    readXfconf();
+                else
+                    qCDebug(lcDoNotDisturb).noquote() << "no xfconfd on the bus";
+            });
     });
 }
 
@@ -198,9 +199,10 @@ void DesktopDoNotDisturb::readXfconf()
         // An unset property is an error here: not in do-not-disturb.
         m_xfceQuiet = !reply.isError() && reply.value().variant().toBool();
         if (reply.isError())
-            qCDebug(lcDoNotDisturb) << "Xfce's do-not-disturb not read:" << reply.error().message();
+            qCDebug(lcDoNotDisturb).noquote()
+                << "Xfce's do-not-disturb not read:" << reply.error().message();
         else
-            qCDebug(lcDoNotDisturb) << "Xfce's do-not-disturb:" << m_xfceQuiet;
+            qCDebug(lcDoNotDisturb).noquote() << "Xfce's do-not-disturb:" << m_xfceQuiet;
     });
 }
 
@@ -209,7 +211,7 @@ void DesktopDoNotDisturb::onXfconfPropertyChanged(const QString& channel, const 
 {
     if (channel == kXfceChannel && property == kXfceProperty) {
         m_xfceQuiet = value.variant().toBool();
-        qCDebug(lcDoNotDisturb) << "Xfce's do-not-disturb changed:" << m_xfceQuiet;
+        qCDebug(lcDoNotDisturb).noquote() << "Xfce's do-not-disturb changed:" << m_xfceQuiet;
     }
 }
 
@@ -217,6 +219,6 @@ void DesktopDoNotDisturb::onXfconfPropertyRemoved(const QString& channel, const 
 {
     if (channel == kXfceChannel && property == kXfceProperty) {
         m_xfceQuiet = false;
-        qCDebug(lcDoNotDisturb) << "Xfce's do-not-disturb removed";
+        qCDebug(lcDoNotDisturb).noquote() << "Xfce's do-not-disturb removed";
     }
 }

@@ -112,9 +112,9 @@ void FreedesktopNotifications::askCapabilities()
         const QDBusPendingReply<QStringList> reply = *w;
         const QStringList capabilities = reply.isError() ? QStringList() : reply.value();
         if (reply.isError())
-            qCDebug(lcNotifications) << "GetCapabilities:" << reply.error().message();
+            qCDebug(lcNotifications).noquote() << "GetCapabilities:" << reply.error().message();
         else
-            qCDebug(lcNotifications) << "GetCapabilities:" << capabilities;
+            qCDebug(lcNotifications).noquote() << "GetCapabilities:" << capabilities;
         // A server that does not say offers no click: the notice goes without one.
         m_actions = capabilities.contains(QStringLiteral("actions"));
         m_markup = capabilities.contains(QStringLiteral("body-markup"));
@@ -147,10 +147,10 @@ void FreedesktopNotifications::sendNotice()
                 // Refused or unanswered: that notice is given up, the next one tries again.
                 m_shownSerial = serial;
                 if (reply.isError()) {
-                    qCDebug(lcNotifications) << "Notify:" << reply.error().message();
+                    qCDebug(lcNotifications).noquote() << "Notify:" << reply.error().message();
                 } else {
                     m_id = reply.value();
-                    qCDebug(lcNotifications) << "Notify: shown as" << m_id;
+                    qCDebug(lcNotifications).noquote() << "Notify: shown as" << m_id;
                     m_ownIds.removeAll(m_id);
                     m_ownIds.append(m_id);
                     while (m_ownIds.size() > kRememberedIds)
@@ -170,7 +170,7 @@ void FreedesktopNotifications::sendWithdrawal()
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         if (w->isError())
-            qCDebug(lcNotifications) << "CloseNotification:" << w->error().message();
+            qCDebug(lcNotifications).noquote() << "CloseNotification:" << w->error().message();
         m_busy = false;
         pump();
     });
@@ -179,7 +179,7 @@ void FreedesktopNotifications::sendWithdrawal()
 void FreedesktopNotifications::serverChanged()
 {
     // Gone or replaced: its notices went with it, and the next server may offer other things.
-    qCDebug(lcNotifications) << "the notification server changed";
+    qCDebug(lcNotifications).noquote() << "the notification server changed";
     m_id = 0;
     m_capabilitiesKnown = false;
 }
@@ -211,7 +211,7 @@ void FreedesktopNotifications::tell(const QString& summary, const QString& body,
                 w->deleteLater();
                 if (!w->isError())
                     return;
-                qCDebug(lcNotifications) << "Notify:" << w->error().message();
+                qCDebug(lcNotifications).noquote() << "Notify:" << w->error().message();
                 if (noServer)
                     noServer();
             });

@@ -28,7 +28,7 @@ struct Canberra {
         // Never closed, like the context: see run().
         void* library = dlopen("libcanberra.so.0", RTLD_NOW | RTLD_LOCAL);
         if (!library) {
-            qCDebug(lcSound) << "libcanberra not loaded:" << dlerror();
+            qCDebug(lcSound).noquote() << "libcanberra not loaded:" << dlerror();
             return false;
         }
         create = reinterpret_cast<decltype(create)>(dlsym(library, "ca_context_create"));
@@ -44,7 +44,7 @@ ca_context* openContext(const Canberra& canberra)
 {
     ca_context* context = nullptr;
     if (const int error = canberra.create(&context); error != CA_SUCCESS) {
-        qCDebug(lcSound) << "no libcanberra context:" << canberra.strerror(error);
+        qCDebug(lcSound).noquote() << "no libcanberra context:" << canberra.strerror(error);
         return nullptr;
     }
     canberra.changeProps(context, CA_PROP_APPLICATION_NAME, "Ostrel", CA_PROP_APPLICATION_ID,

@@ -37,9 +37,10 @@ void QtTrayBackend::notifyIcon(Command command, const NotifyIconData& record)
         // Qt picks the protocol once per process, with its first icon; so does this.
         if (!m_protocolChosen) {
             m_statusNotifier = statusNotifierHostPresent();
-            qCDebug(lcTray) << (m_statusNotifier ? "the icon goes to a StatusNotifierItem host"
-                                                 : "the icon goes to an XEmbed tray")
-                            << "(a host there now:" << hostPresent() << ")";
+            qCDebug(lcTray).nospace()
+                << (m_statusNotifier ? "the icon goes to a StatusNotifierItem host"
+                                     : "the icon goes to an XEmbed tray")
+                << " (a host there now: " << hostPresent() << ")";
         }
         m_protocolChosen = true;
         m_icon = std::make_unique<QSystemTrayIcon>();

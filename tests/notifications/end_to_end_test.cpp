@@ -200,7 +200,7 @@ TEST(NotificationsEndToEnd, WithNoTrayAndNoNotificationServerADialogTellsThePers
     if (RigTray::pid() <= 0)
         GTEST_SKIP() << "not on the test desktop";
     RigTray::stop();
-    PrivateBus emptyBus(false); // no notification server, and none to start
+    PrivateBus emptyBus(PrivateBus::Address::Kept); // no notification server, and none to start
 
     Account account;
     ProgramUnderTest program(account.settings("ShowPopup=0\n"));

@@ -4,7 +4,6 @@
 #include "support/PrivateBus.h"
 
 #include <QElapsedTimer>
-#include <QTest>
 #include <gtest/gtest.h>
 
 #include <functional>

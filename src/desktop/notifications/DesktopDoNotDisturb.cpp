@@ -161,8 +161,9 @@ void DesktopDoNotDisturb::onNotificationsPropertiesChanged(const QString& interf
     if (changed.contains(kInhibited)) {
         m_inhibited = changed.value(kInhibited).toBool();
         qCDebug(lcDoNotDisturb).noquote() << "Inhibited changed:" << m_inhibited;
-    } else if (invalidated.contains(kInhibited))
+    } else if (invalidated.contains(kInhibited)) {
         readInhibited();
+    }
 }
 
 void DesktopDoNotDisturb::findXfconf()

@@ -1,12 +1,12 @@
 #include "desktop/notifications/DesktopDoNotDisturb.h"
 #include "support/Desktop.h"
 #include "support/FakeNotificationServer.h"
+#include "support/LogCapture.h"
 #include "support/PrivateBus.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -78,8 +78,13 @@ TEST(DoNotDisturb, NoDesktopSettingMeansNotQuiet)
 {
     DesktopDoNotDisturb quiet;
     EXPECT_FALSE(quiet.active()) << "before it starts";
+    // Its diagnostics say when the bus has answered for the server and for xfconfd.
+    const LogCapture log("ostrel.donotdisturb=true");
     quiet.start();
-    QTest::qWait(500);
+    ASSERT_TRUE(Desktop::waitFor([&] {
+        return log.has("ostrel.donotdisturb: Inhibited not read:") &&
+               log.has("ostrel.donotdisturb: no xfconfd on the bus");
+    })) << log.lines().join('\n').toStdString();
     EXPECT_FALSE(quiet.active()) << "no server, no xfconfd, GNOME's banners at their default";
 }
 

@@ -7,12 +7,12 @@
 #include "support/TrayHosts.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QTest>
 #include <gtest/gtest.h>
 
 // The real program with the test desktop's real notification server (xfce4-notifyd, started
@@ -70,6 +70,28 @@ qint64 soundBytes()
     return QFileInfo(qEnvironmentVariable("OSTREL_SOUND_FILE")).size();
 }
 
+// Waits until the program has finished `checks` more checks from now: the start of the one after
+// them shows at the service.
+bool waitForChecks(Account& account, int checks)
+{
+    const int seen = int(account.server.requests().size());
+    return Desktop::waitFor([&] { return account.server.requests().size() > seen + checks; },
+                            (checks + 2) * 3000);
+}
+
+// Once this returns true, every call made to the notification server before it is in `calls`: a
+// call of the test's own, which the monitor prints after them.
+bool monitorCaughtUp(NotificationCalls& calls)
+{
+    const int before = calls.count("GetServerInformation");
+    QProcess call;
+    call.start("dbus-send", {"--session", "--print-reply", "--dest=org.freedesktop.Notifications",
+                             "/org/freedesktop/Notifications",
+                             "org.freedesktop.Notifications.GetServerInformation"});
+    call.waitForFinished(10000);
+    return Desktop::waitFor([&] { return calls.count("GetServerInformation") > before; }, 5000);
+}
+
 // The sink writes each sound over the last: a test that plays one leaves none behind.
 struct EmptySoundSink {
     EmptySoundSink() { QFile::remove(qEnvironmentVariable("OSTREL_SOUND_FILE")); }
@@ -97,7 +119,8 @@ TEST(NotificationsEndToEnd, NewMailShowsOneNotificationWhoseClickOpensTheInboxAn
         Desktop::waitFor([&] { return !(shown = NotificationServer::windows()).isEmpty(); }, 30000))
         << "the notification shows after the check";
     Desktop::screenshot("notification-new-mail");
-    QTest::qWait(6500); // two more checks with the same mail
+    ASSERT_TRUE(waitForChecks(account, 2)) << "two more checks with the same mail";
+    ASSERT_TRUE(monitorCaughtUp(calls));
     EXPECT_EQ(calls.count("Notify"), 1) << "one notification, not one per check\n"
                                         << calls.text().toStdString();
     EXPECT_TRUE(calls.text().contains("You have 2 new messages."));
@@ -137,24 +160,31 @@ TEST(NotificationsEndToEnd, DoNotDisturbKeepsThePopupAndSoundBackButStillNotifie
     Account account;
     account.mail("2", mailDate());
     ProgramUnderTest program(account.settings("ShowNotification=1\nShowPopup=1\nPlaySound=1\n"));
-    // The desktop's sound theme, which the stand-in browser's desktop hides.
+    // The desktop's sound theme, which the stand-in browser's desktop hides; and the program's
+    // do-not-disturb diagnostics, which say when it heard the setting change.
     QProcessEnvironment environment = program.process().processEnvironment();
     environment.insert("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
+    environment.insert("QT_LOGGING_RULES", "ostrel.donotdisturb=true");
     program.process().setProcessEnvironment(environment);
+    program.keepErrorOutput();
     const EmptySoundSink sink;
     const qint64 soundBefore = soundBytes();
     program.start();
 
     ASSERT_TRUE(Desktop::waitFor([&] { return calls.count("Notify") == 1; }, 30000))
         << "the notification is still sent";
-    QTest::qWait(3000);
+    // The popup and the sound go (or not) with the notification; by the end of the next check
+    // the popup would be up, and the sound, played on a thread of its own, written.
+    ASSERT_TRUE(waitForChecks(account, 1));
     EXPECT_TRUE(popupOf(program).isEmpty()) << "no popup slides out";
     EXPECT_EQ(soundBytes(), soundBefore) << "no sound plays";
     Desktop::screenshot("notification-do-not-disturb");
 
     // Do not disturb ends: the next new mail is told in full again.
     ASSERT_TRUE(setXfceDoNotDisturb(false));
-    QTest::qWait(500);
+    EXPECT_TRUE(Desktop::waitFor([&] {
+        return program.errorOutput().contains("Xfce's do-not-disturb changed: false");
+    })) << program.errorOutput().toStdString();
     account.mail("3", mailDate(60));
     EXPECT_TRUE(Desktop::waitFor([&] { return !popupOf(program).isEmpty(); }, 15000));
     EXPECT_TRUE(Desktop::waitFor([&] { return soundBytes() > soundBefore; }, 5000));
@@ -173,11 +203,13 @@ TEST(NotificationsEndToEnd, WithNoTrayThePersonIsToldOnceAndNewMailIsNotified)
     Account account;
     ProgramUnderTest program(account.settings("ShowNotification=0\nShowPopup=0\n"));
     browser.writeAssociations(program.config().dir());
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     program.start();
-    QTest::qWait(2000);
-    EXPECT_EQ(calls.count("Notify"), 0) << "not before 10 s";
-    ASSERT_TRUE(Desktop::waitFor([&] { return calls.count("Notify") == 1; }, 15000))
+    ASSERT_TRUE(Desktop::waitFor([&] { return calls.count("Notify") == 1; }, 20000))
         << "told after 10 s with no tray";
+    // The program's own 10 s count from its start, which a coarse timer may end 5 % early.
+    EXPECT_GE(sinceStart.elapsed(), 9500) << "not before 10 s";
     EXPECT_TRUE(calls.text().contains("No notification area found"));
     EXPECT_TRUE(calls.text().contains("gnome-shell-extension-appindicator"));
     ASSERT_TRUE(Desktop::waitFor([] { return !NotificationServer::windows().isEmpty(); }, 5000));
@@ -187,7 +219,8 @@ TEST(NotificationsEndToEnd, WithNoTrayThePersonIsToldOnceAndNewMailIsNotified)
     ASSERT_TRUE(Desktop::waitFor([&] { return calls.count("Notify") == 2; }, 15000))
         << "new mail is notified, whatever the check box says";
     EXPECT_TRUE(calls.text().contains("You have 4 new messages."));
-    QTest::qWait(3500);
+    ASSERT_TRUE(waitForChecks(account, 1));
+    ASSERT_TRUE(monitorCaughtUp(calls));
     EXPECT_EQ(calls.count("Notify"), 2) << "told once";
 
     ASSERT_TRUE(RigTray::start());
@@ -200,7 +233,7 @@ TEST(NotificationsEndToEnd, WithNoTrayAndNoNotificationServerADialogTellsThePers
     if (RigTray::pid() <= 0)
         GTEST_SKIP() << "not on the test desktop";
     RigTray::stop();
-    PrivateBus emptyBus(false); // no notification server, and none to start
+    PrivateBus emptyBus(PrivateBus::Address::Kept); // no notification server, and none to start
 
     Account account;
     ProgramUnderTest program(account.settings("ShowPopup=0\n"));
@@ -215,7 +248,7 @@ TEST(NotificationsEndToEnd, WithNoTrayAndNoNotificationServerADialogTellsThePers
         15000))
         << "a dialog says what a notification would have";
     Desktop::screenshot("no-tray-dialog");
-    QTest::qWait(1000);
+    EXPECT_TRUE(waitForChecks(account, 1)) << "the program goes on checking";
     EXPECT_EQ(program.process().state(), QProcess::Running);
 
     ASSERT_TRUE(RigTray::start());

@@ -4,8 +4,9 @@
 #include "support/PrivateBus.h"
 
 #include <QElapsedTimer>
-#include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 // The notifications adapter against a server in the test, on a bus of the test's own that
 // starts nothing by itself: what the program sends, and every way a server can fail it.
@@ -32,6 +33,29 @@ bool waitForNotices(const FakeNotificationServer& server, int count)
     return Desktop::waitFor([&] { return server.notices.size() >= count; }, 5000);
 }
 
+// Whether the adapter has heard the answer that gave it the notice `id`: a click on a notice
+// counts only once its id has come back.
+bool idCameBack(FakeNotificationServer& server, Adapter& adapter, uint id)
+{
+    const int clicks = adapter.clicks;
+    server.invokeAction(id, "default");
+    return Desktop::waitFor([&] { return adapter.clicks > clicks; }, 5000);
+}
+
+// Everything the server sent before this call has reached the adapter once it returns true. Two
+// notices make the round trip: the adapter sends the second only once it has the answer to the
+// first, which the server sent after all that came before, and a bus keeps a sender's order.
+bool roundTrip(FakeNotificationServer& server, Adapter& adapter)
+{
+    for (int trip = 0; trip < 2; ++trip) {
+        const int count = int(server.notices.size()) + 1;
+        adapter.notifications.showNewMail("a@b.c", "round trip", false);
+        if (!waitForNotices(server, count))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 TEST(NotificationServer, ANoticeCarriesTheProgramsNameIconHintsAndClickAndLaterOnesReplaceIt)
@@ -53,7 +77,7 @@ TEST(NotificationServer, ANoticeCarriesTheProgramsNameIconHintsAndClickAndLaterO
     EXPECT_EQ(first.hints.value("category").toString(), "email.arrived");
     EXPECT_TRUE(first.hints.value("suppress-sound").toBool()) << "the program plays its own sound";
 
-    QTest::qWait(200); // the id has come back
+    // At once: one call at a time, the next notice waits for the first one's id.
     adapter.notifications.showNewMail("jo@example.com", "You have 3 new messages.", false);
     ASSERT_TRUE(waitForNotices(server, 2));
     EXPECT_EQ(server.notices.at(1).replacesId, 1u) << "the later notice replaces the first";
@@ -65,15 +89,58 @@ TEST(NotificationServer, ANoticeCarriesTheProgramsNameIconHintsAndClickAndLaterO
         << "a click on the notice reaches the program";
     server.invokeAction(77, "default"); // another program's notice
     server.invokeAction(1, "other");
-    QTest::qWait(300);
+    ASSERT_TRUE(roundTrip(server, adapter));
     EXPECT_EQ(adapter.clicks, 1) << "only clicks on its own notices count";
 
     adapter.notifications.withdrawNewMail();
     ASSERT_TRUE(Desktop::waitFor([&] { return server.closed == QList<uint>{1}; }, 5000))
         << "no new mail withdraws the notice";
     adapter.notifications.withdrawNewMail();
-    QTest::qWait(300);
+    ASSERT_TRUE(roundTrip(server, adapter)); // a withdrawal would have gone before
     EXPECT_EQ(server.closed.size(), 1) << "nothing left to withdraw";
+}
+
+// The argument types of Notify as the specification has them (a server may refuse a call with
+// others), and the hints in the types servers read them as: urgency a byte, suppress-sound a
+// boolean.
+TEST(NotificationServer, EveryNoticeGoesWithTheTypesServersRead)
+{
+    FakeNotificationServer server;
+    ASSERT_TRUE(server.start());
+    Adapter adapter;
+    struct Row {
+        const char* what;
+        std::function<void(DesktopNotifications&)> send;
+        bool newMail;
+        bool suppressSound;
+    };
+    const Row rows[] = {
+        {"new mail with the program's own sound",
+         [](DesktopNotifications& n) { n.showNewMail("a@b.c", "You have 1 new messages.", true); },
+         true, true},
+        {"new mail", [](DesktopNotifications& n) { n.showNewMail("a@b.c", "2", false); }, true,
+         false},
+        {"a one-time notice", [](DesktopNotifications& n) { n.tell("Title", "Text", {}); }, false,
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const int count = int(server.notices.size()) + 1;
+        row.send(adapter.notifications);
+        ASSERT_TRUE(waitForNotices(server, count));
+        const FakeNotificationServer::Notice notice = server.notices.last();
+        EXPECT_EQ(notice.signature, "susssasa{sv}i");
+        const QVariant urgency = notice.hints.value("urgency");
+        EXPECT_EQ(urgency.typeId(), QMetaType::UChar) << urgency.typeName();
+        EXPECT_EQ(urgency.toInt(), 1) << "normal";
+        EXPECT_EQ(notice.hints.value("desktop-entry").typeId(), QMetaType::QString);
+        EXPECT_EQ(notice.hints.value("category").toString(),
+                  row.newMail ? "email.arrived" : QString());
+        EXPECT_EQ(notice.hints.contains("suppress-sound"), row.suppressSound);
+        if (row.suppressSound) {
+            EXPECT_EQ(notice.hints.value("suppress-sound").typeId(), QMetaType::Bool);
+        }
+    }
 }
 
 TEST(NotificationServer, WithoutActionsTheNoticeOffersNoClickAndAClosedNoticeIsNotReplaced)
@@ -85,9 +152,10 @@ TEST(NotificationServer, WithoutActionsTheNoticeOffersNoClickAndAClosedNoticeIsN
     ASSERT_TRUE(waitForNotices(server, 1));
     EXPECT_TRUE(server.notices.at(0).actions.isEmpty());
 
-    QTest::qWait(200);
     server.closeByPerson(1); // the person dismissed it
-    QTest::qWait(200);
+    // A click the server sends after that: once it counts, the adapter has heard the close
+    // (and that id had come back before it was closed).
+    ASSERT_TRUE(idCameBack(server, adapter, 1));
     adapter.notifications.showNewMail("a@b.c", "You have 2 new messages.", false);
     ASSERT_TRUE(waitForNotices(server, 2));
     EXPECT_EQ(server.notices.at(1).replacesId, 0u) << "a dismissed notice is forgotten";
@@ -111,19 +179,19 @@ TEST(NotificationServer, AServerThatNeverAnswersHoldsNothingUpAndOnlyTheNewestNo
     ASSERT_TRUE(Desktop::waitFor([&] { return server.capabilityCalls == 1; }, 5000));
     server.mode = FakeNotificationServer::Mode::Answer;
     ASSERT_TRUE(waitForNotices(server, 1));
-    QTest::qWait(500);
-    ASSERT_EQ(server.notices.size(), 1) << "notices never pile up";
+    ASSERT_TRUE(roundTrip(server, adapter)); // any notice left over would have gone before
+    ASSERT_EQ(server.notices.size(), 3) << "notices never pile up";
     EXPECT_EQ(server.notices.at(0).body, "You have 5 new messages.");
     EXPECT_TRUE(server.notices.at(0).actions.isEmpty()) << "no capabilities were heard";
 
     // A Notify that is never answered: the next notice goes once it has timed out.
     server.mode = FakeNotificationServer::Mode::NeverAnswer;
     adapter.notifications.showNewMail("a@b.c", "You have 6 new messages.", false);
-    ASSERT_TRUE(waitForNotices(server, 2));
+    ASSERT_TRUE(waitForNotices(server, 4));
     server.mode = FakeNotificationServer::Mode::Answer;
     adapter.notifications.showNewMail("a@b.c", "You have 7 new messages.", false);
-    ASSERT_TRUE(waitForNotices(server, 3)) << "the newest notice is not lost";
-    EXPECT_EQ(server.notices.at(2).body, "You have 7 new messages.");
+    ASSERT_TRUE(waitForNotices(server, 5)) << "the newest notice is not lost";
+    EXPECT_EQ(server.notices.at(4).body, "You have 7 new messages.");
 }
 
 TEST(NotificationServer, ARefusingServerIsTriedAgainAtTheNextNoticeAndAOneTimeNoticeFallsBack)
@@ -176,18 +244,20 @@ TEST(NotificationServer, AfterTheServerRestartsTheNextNoticeIsNewAndCapabilities
         ASSERT_TRUE(first.start());
         adapter.notifications.showNewMail("a@b.c", "You have 1 new messages.", false);
         ASSERT_TRUE(waitForNotices(first, 1));
-        QTest::qWait(200);
+        ASSERT_TRUE(idCameBack(first, adapter, 1));
     } // gone, and its notices with it
     FakeNotificationServer second({"body"});
     ASSERT_TRUE(second.start());
-    QTest::qWait(300);
+    // A signal the new server sends comes after the bus told of the name's new owner: once it
+    // has reached the adapter, so has the change.
+    ASSERT_TRUE(idCameBack(second, adapter, 1));
     adapter.notifications.showNewMail("a@b.c", "You have 2 new messages.", false);
     ASSERT_TRUE(waitForNotices(second, 1));
     EXPECT_EQ(second.notices.at(0).replacesId, 0u) << "no id of the old server";
     EXPECT_EQ(second.capabilityCalls, 1);
     EXPECT_TRUE(second.notices.at(0).actions.isEmpty()) << "the new server offers no actions";
 
-    QTest::qWait(200);
-    adapter.notifications.withdrawNewMail();
+    adapter.notifications.withdrawNewMail(); // whether its id has come back yet or not
+
     EXPECT_TRUE(Desktop::waitFor([&] { return second.closed == QList<uint>{1}; }, 5000));
 }

@@ -6,6 +6,7 @@
 #include "support/Desktop.h"
 #include "support/DevServer.h"
 #include "support/KeyringDesktop.h"
+#include "support/PrivateBus.h"
 #include "support/ProgramUnderTest.h"
 
 #include <QDBusConnection>
@@ -13,7 +14,6 @@
 #include <QDBusVirtualObject>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
@@ -37,42 +37,6 @@ QByteArray accountFor(const DevServer& server, const QByteArray& password)
            "\nUsername=jo@example.com\nPassword=" + password +
            "\nUpdate%20On=1\nUpdate%20Delay=1\niMinCheckTime=1\n";
 }
-
-// A session bus of a test's own, which starts the desktop's services (the keyring's prompter)
-// when they are asked for.
-class OwnBus
-{
-public:
-    OwnBus()
-    {
-        QFile config(m_dir.filePath("bus.conf"));
-        if (!config.open(QIODevice::WriteOnly))
-            return;
-        config.write(
-            R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><standard_session_servicedirs/>
-<policy context="default"><allow send_destination="*"/><allow receive_sender="*"/>
-<allow own="*"/></policy></busconfig>)");
-        config.close();
-        m_bus.start("dbus-daemon",
-                    {"--nofork", "--print-address", "--config-file=" + config.fileName()});
-        if (m_bus.waitForReadyRead(5000))
-            m_address = QString::fromUtf8(m_bus.readLine().trimmed());
-    }
-    ~OwnBus()
-    {
-        m_bus.kill();
-        m_bus.waitForFinished();
-    }
-    QString address() const { return m_address; }
-    QString dir() const { return m_dir.path(); }
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_bus;
-    QString m_address;
-};
 
 void useBus(ProgramUnderTest& program, const QString& address)
 {
@@ -167,9 +131,12 @@ TEST(KeyringFaults, AKeyringThatDiesMidCallLeavesTheProgramRunning)
 // SIGTERM still ends the program at once.
 TEST(KeyringFaults, AKeyringThatNeverAnswersHoldsNothingBack)
 {
-    OwnBus bus;
+    // A session bus of the test's own, which starts the desktop's services (the keyring's
+    // prompter) when they are asked for.
+    PrivateBus bus(PrivateBus::Address::Kept, PrivateBus::Services::Desktop);
     ASSERT_FALSE(bus.address().isEmpty());
-    QDBusConnection keyringConnection = QDBusConnection::connectToBus(bus.address(), "silent");
+    QDBusConnection keyringConnection =
+        QDBusConnection::connectToBus(QString::fromUtf8(bus.address()), "silent");
     ASSERT_TRUE(keyringConnection.isConnected());
     SilentKeyring silent;
     ASSERT_TRUE(keyringConnection.registerVirtualObject("/org/freedesktop/secrets", &silent,
@@ -179,7 +146,7 @@ TEST(KeyringFaults, AKeyringThatNeverAnswersHoldsNothingBack)
     DevServer server;
     server.control("/control/account", {{"email", "jo@example.com"}, {"password", "pw"}});
     ProgramUnderTest program(accountFor(server, "@@Keyring(Ostrel)"));
-    useBus(program, bus.address());
+    useBus(program, QString::fromUtf8(bus.address()));
     program.start();
     EXPECT_TRUE(Desktop::waitFor([&] { return !program.trayIconWindow().isEmpty(); }))
         << "the icon docks";
@@ -196,23 +163,27 @@ TEST(KeyringFaults, AKeyringThatNeverAnswersHoldsNothingBack)
 // the reference.
 TEST(KeyringFaults, NoDefaultCollectionAsksForANewKeyringAfterTheIcon)
 {
-    OwnBus bus;
+    // A session bus of the test's own, which starts the desktop's services (the keyring's
+    // prompter) when they are asked for.
+    PrivateBus bus(PrivateBus::Address::Kept, PrivateBus::Services::Desktop);
     ASSERT_FALSE(bus.address().isEmpty());
+    QTemporaryDir data; // no keyrings at all
     QProcess daemon;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
-    environment.insert("XDG_DATA_HOME", bus.dir() + "/data"); // no keyrings at all
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(bus.address()));
+    environment.insert("XDG_DATA_HOME", data.path());
     daemon.setProcessEnvironment(environment);
     daemon.start("gnome-keyring-daemon", {"--foreground", "--components=secrets"});
     ASSERT_TRUE(daemon.waitForStarted());
-    QDBusConnection asker = QDBusConnection::connectToBus(bus.address(), "asker");
+    QDBusConnection asker =
+        QDBusConnection::connectToBus(QString::fromUtf8(bus.address()), "asker");
     ASSERT_TRUE(Desktop::waitFor(
         [&] { return asker.interface()->isServiceRegistered("org.freedesktop.secrets"); }));
 
     DevServer server;
     server.control("/control/account", {{"email", "jo@example.com"}, {"password", "pw"}});
     ProgramUnderTest program(accountFor(server, "pw"));
-    useBus(program, bus.address());
+    useBus(program, QString::fromUtf8(bus.address()));
     program.start();
     ASSERT_TRUE(Desktop::waitFor([&] { return !program.trayIconWindow().isEmpty(); }))
         << "the icon docks";

@@ -3,6 +3,7 @@
 #include "desktop/keyring/KeychainSecretStore.h"
 #include "support/Desktop.h"
 #include "support/KeyringCalls.h"
+#include "support/LogCapture.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -222,4 +223,37 @@ TEST(Keyring, AnswersWithoutWaitingOnTheEventLoop)
     EXPECT_EQ(answers, 1);
     EXPECT_FALSE(goneAnswered);
     EXPECT_EQ(keyring.remove("Password"), Status::Ok);
+}
+
+// With the keyring's diagnostics on, as a developer asks a person to turn them on for a report:
+// which keyring answers and how each job ended, and the secret nowhere.
+TEST(Keyring, ItsDiagnosticsTellEachJobsStatusAndNeverTheSecret)
+{
+    if (!haveSessionBus())
+        GTEST_SKIP() << "no session bus";
+    const QString service = KeychainSecretStore::serviceFor("/tmp/logged/Ostrel.conf");
+    const QString secret = "canary-päss-8271";
+    KeychainSecretStore keyring(10s, service);
+    const LogCapture log("ostrel.*=true");
+    ASSERT_EQ(keyring.write("Password", secret), Status::Ok);
+    QString read;
+    ASSERT_EQ(keyring.read("Password", &read), Status::Ok);
+    EXPECT_EQ(read, secret);
+    EXPECT_EQ(keyring.remove("Password"), Status::Ok);
+    EXPECT_EQ(keyring.read("Password", &read), Status::NotFound);
+
+    const QString of = QString(" \"Password\" of \"%1\": ").arg(service);
+    const QString expected[] = {
+        "ostrel.keyring: org.freedesktop.secrets: gnome-keyring-d (pid ",
+        "ostrel.keyring: write" + of + "ok",
+        "ostrel.keyring: read" + of + "ok",
+        "ostrel.keyring: remove" + of + "ok",
+        "ostrel.keyring: read" + of + "not found",
+    };
+    for (const QString& line : expected) {
+        SCOPED_TRACE(line.toStdString());
+        EXPECT_TRUE(log.has(line)) << log.lines().join('\n').toStdString();
+    }
+    for (const QString& line : log.lines())
+        EXPECT_FALSE(line.contains(secret)) << line.toStdString();
 }

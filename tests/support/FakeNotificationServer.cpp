@@ -62,7 +62,8 @@ uint FakeNotificationServer::Notify(const QString& appName, uint replacesId, con
                                     const QString& summary, const QString& body,
                                     const QStringList& actions, const QVariantMap& hints, int)
 {
-    notices.append({appName, replacesId, icon, summary, body, actions, hints});
+    notices.append(
+        {message().signature(), appName, replacesId, icon, summary, body, actions, hints});
     if (!answerHere())
         return 0;
     return replacesId != 0 ? replacesId : m_nextId++;

@@ -22,6 +22,7 @@ public:
     enum class Mode { Answer, NeverAnswer, Refuse };
 
     struct Notice {
+        QString signature; // the D-Bus types of the call's arguments
         QString appName;
         uint replacesId = 0;
         QString icon;

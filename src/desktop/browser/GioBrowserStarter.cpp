@@ -1,5 +1,7 @@
 #include "desktop/browser/GioBrowserStarter.h"
 
+#include "desktop/Logging.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QInputEvent>
@@ -22,6 +24,7 @@ struct Gio {
     decltype(&g_app_launch_context_setenv) setenv = nullptr;
     decltype(&g_app_launch_context_unsetenv) unsetenv = nullptr;
     decltype(&g_app_info_launch_uris) launchUris = nullptr;
+    decltype(&g_app_info_get_id) appId = nullptr;
     decltype(&g_error_free) errorFree = nullptr;
     decltype(&g_object_unref) objectUnref = nullptr;
 
@@ -43,10 +46,11 @@ struct Gio {
         resolve(library, setenv, "g_app_launch_context_setenv");
         resolve(library, unsetenv, "g_app_launch_context_unsetenv");
         resolve(library, launchUris, "g_app_info_launch_uris");
+        resolve(library, appId, "g_app_info_get_id");
         resolve(library, errorFree, "g_error_free");
         resolve(library, objectUnref, "g_object_unref");
         return defaultForScheme && defaultForType && newContext && setenv && unsetenv &&
-               launchUris && errorFree && objectUnref;
+               launchUris && appId && errorFree && objectUnref;
     }
 };
 
@@ -99,25 +103,37 @@ QByteArray GioBrowserStarter::startupId()
 BrowserStarter::Result GioBrowserStarter::start(const QString& url)
 {
     const Gio* g = gio();
-    if (!g)
+    if (!g) {
+        qCDebug(lcBrowser).noquote() << "libgio-2.0.so.0 not loaded";
         return Result::NoBrowser;
+    }
     // The web browser the desktop opens web addresses with, as xdg-open and gio open pick it;
     // the program for HTML files (often an editor) only on a desktop that names no browser.
+    const char* chosenAs = "https handler";
     GAppInfo* browser = g->defaultForScheme("https");
-    if (!browser)
+    if (!browser) {
+        chosenAs = "http handler";
         browser = g->defaultForScheme("http");
-    if (!browser)
+    }
+    if (!browser) {
+        chosenAs = "text/html handler";
         browser = g->defaultForType("text/html", FALSE);
-    if (!browser)
+    }
+    if (!browser) {
+        qCDebug(lcBrowser).noquote() << "no https, http or text/html handler";
         return Result::NoBrowser;
+    }
+    const char* id = g->appId(browser);
+    qCDebug(lcBrowser).nospace() << "starting " << (id ? id : "(no desktop entry)") << ", the "
+                                 << chosenAs;
 
     GAppLaunchContext* context = g->newContext();
     // Tokens the program was started with belong to its own start, not to the browser's.
     g->unsetenv(context, "DESKTOP_STARTUP_ID");
     g->unsetenv(context, "XDG_ACTIVATION_TOKEN");
-    const QByteArray id = startupId();
-    if (!id.isEmpty())
-        g->setenv(context, "DESKTOP_STARTUP_ID", id.constData());
+    const QByteArray startup = startupId();
+    if (!startup.isEmpty())
+        g->setenv(context, "DESKTOP_STARTUP_ID", startup.constData());
 
     // The address goes as one element of the list: GIO hands it to the browser as one
     // argument, with no shell that could split or expand it.
@@ -126,7 +142,7 @@ BrowserStarter::Result GioBrowserStarter::start(const QString& url)
     GError* error = nullptr;
     const bool started = g->launchUris(browser, &uris, context, &error);
     if (error) {
-        qWarning("Browser not started: %s", error->message);
+        qCWarning(lcBrowser, "Browser not started: %s", error->message);
         g->errorFree(error);
     }
     g->objectUnref(context);

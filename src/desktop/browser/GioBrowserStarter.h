@@ -6,8 +6,10 @@
 
 // The desktop's web browser, found and started through GIO: the default handler of https
 // addresses, then of http ones; the application for HTML documents only when neither is set.
-class GioBrowserStarter : public QObject, public BrowserStarter
+class GioBrowserStarter final : public QObject, public BrowserStarter
 {
+    Q_OBJECT
+
 public:
     // Watches the program's input from now on: the time of the user's last click or key press
     // goes with each start, so the browser may come to the front.

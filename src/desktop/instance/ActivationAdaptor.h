@@ -5,7 +5,7 @@
 #include <functional>
 
 // What the running copy exports on the session bus: the one method a later start calls.
-class ActivationAdaptor : public QObject
+class ActivationAdaptor final : public QObject
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.ostrel.Notifier.Instance")

@@ -1,5 +1,6 @@
 #include "desktop/instance/SessionInstanceGuard.h"
 
+#include "desktop/Logging.h"
 #include "desktop/instance/ActivationAdaptor.h"
 
 #include <QCryptographicHash>
@@ -81,8 +82,10 @@ InstanceGuard::Claim SessionInstanceGuard::claimOnBus(std::function<void()> acti
     // The object goes up before the name, so a start that finds the name can call it at once.
     auto activation = std::make_unique<ActivationAdaptor>(std::move(activate));
     if (!bus.registerObject(QLatin1String(kObjectPath), activation.get(),
-                            QDBusConnection::ExportAllSlots))
+                            QDBusConnection::ExportAllSlots)) {
+        qCDebug(lcInstance).noquote() << "the object path is taken in this process:" << kObjectPath;
         return Claim::NoAnswer;
+    }
 
     // Twice: the copy that held the name may end between our claim and our call.
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -91,19 +94,28 @@ InstanceGuard::Claim SessionInstanceGuard::claimOnBus(std::function<void()> acti
                                              QDBusConnectionInterface::DontAllowReplacement);
         if (registered.isValid() &&
             registered.value() == QDBusConnectionInterface::ServiceRegistered) {
+            qCDebug(lcInstance).noquote() << "holding" << m_busName << "on the session bus";
             m_activation = std::move(activation);
             return Claim::Held;
         }
-        if (!ownerIsACopy(bus, m_busName))
+        if (!registered.isValid())
+            qCDebug(lcInstance).noquote()
+                << "claiming" << m_busName << "failed:" << registered.error().message();
+        if (!ownerIsACopy(bus, m_busName)) {
+            qCDebug(lcInstance).noquote() << m_busName << "is held by a process that is no copy";
             continue;
+        }
         const QDBusMessage call =
             QDBusMessage::createMethodCall(m_busName, QLatin1String(kObjectPath),
                                            QLatin1String(kInterface), QStringLiteral("Activate"));
         const QDBusMessage reply = bus.call(call, QDBus::Block, kActivateTimeoutMs);
         if (reply.type() == QDBusMessage::ReplyMessage && reply.signature().isEmpty()) {
+            qCDebug(lcInstance).noquote() << "handed over to the copy holding" << m_busName;
             bus.unregisterObject(QLatin1String(kObjectPath));
             return Claim::HandedOver;
         }
+        qCDebug(lcInstance).noquote() << "the copy holding" << m_busName
+                                      << "did not answer Activate:" << reply.errorMessage();
     }
     bus.unregisterObject(QLatin1String(kObjectPath));
     return Claim::NoAnswer;
@@ -120,10 +132,21 @@ InstanceGuard::Claim SessionInstanceGuard::claimLockFile()
     QDir().mkpath(QFileInfo(lockPath).absolutePath());
     m_lock = std::make_unique<QLockFile>(lockPath);
     // A lock left by a copy that crashed is taken over: QLockFile sees its process is gone.
-    if (m_lock->tryLock(0))
+    if (m_lock->tryLock(0)) {
+        qCDebug(lcInstance).noquote() << "no session bus: holding the lock file" << lockPath;
         return Claim::Held;
-    const bool held = m_lock->error() == QLockFile::LockFailedError;
+    }
+    const QLockFile::LockError error = m_lock->error();
+    const bool held = error == QLockFile::LockFailedError;
     m_lock.reset();
     // With nowhere to keep a lock, the program still runs: no guard is better than no program.
+    if (held) {
+        qCDebug(lcInstance).noquote()
+            << "no session bus: the lock file is held by another copy:" << lockPath;
+    } else {
+        qCDebug(lcInstance).noquote()
+            << "no session bus, and no lock file kept: running unguarded:" << lockPath << "error"
+            << error;
+    }
     return held ? Claim::AlreadyRunning : Claim::Held;
 }

@@ -3,6 +3,7 @@
 #include "desktop/instance/InstanceGuard.h"
 
 #include <QString>
+#include <QtGlobal>
 
 #include <memory>
 
@@ -14,11 +15,12 @@ class QObject;
 // has shown it is a copy (it describes the interface). Without a session bus a lock file in
 // the user's runtime directory, keyed the same way, keeps the place instead; without a usable
 // runtime directory, the lock file lives beside the settings file.
-class SessionInstanceGuard : public InstanceGuard
+class SessionInstanceGuard final : public InstanceGuard
 {
 public:
     explicit SessionInstanceGuard(const QString& settingsFile);
     ~SessionInstanceGuard() override;
+    Q_DISABLE_COPY_MOVE(SessionInstanceGuard)
 
     Claim claim(std::function<void()> activate) override;
 

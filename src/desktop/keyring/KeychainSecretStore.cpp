@@ -1,7 +1,13 @@
 #include "desktop/keyring/KeychainSecretStore.h"
 
+#include "desktop/Logging.h"
+
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QThread>
@@ -33,6 +39,58 @@ SecretStore::Status statusOf(QKeychain::Error error)
     }
 }
 
+const char* nameOf(SecretStore::Status status)
+{
+    switch (status) {
+    case SecretStore::Status::Ok:
+        return "ok";
+    case SecretStore::Status::NotFound:
+        return "not found";
+    case SecretStore::Status::Unavailable:
+        return "unavailable";
+    case SecretStore::Status::Denied:
+        return "denied";
+    case SecretStore::Status::TimedOut:
+        return "timed out";
+    case SecretStore::Status::Failed:
+        return "failed";
+    case SecretStore::Status::NotSaved:
+        return "not saved";
+    }
+    return "?";
+}
+
+const char* nameOf(const QKeychain::Job* job)
+{
+    if (qobject_cast<const QKeychain::ReadPasswordJob*>(job))
+        return "read";
+    if (qobject_cast<const QKeychain::WritePasswordJob*>(job))
+        return "write";
+    return "remove";
+}
+
+// Which keyring QtKeychain reaches: it picks the Secret Service or KWallet's own interface by
+// the desktop and says not which, so the log names the processes that own those names now.
+void logKeyrings()
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()) {
+        qCDebug(lcKeyring).noquote() << "no session bus: no keyring";
+        return;
+    }
+    for (const char* name : {"org.freedesktop.secrets", "org.kde.kwalletd5", "org.kde.kwalletd6"}) {
+        const QDBusReply<uint> pid = bus.interface()->servicePid(QLatin1String(name));
+        if (!pid.isValid()) {
+            qCDebug(lcKeyring).noquote() << name << "not on the bus";
+            continue;
+        }
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid.value()));
+        const QByteArray process = comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : "?";
+        qCDebug(lcKeyring).nospace()
+            << name << ": " << process.constData() << " (pid " << pid.value() << ")";
+    }
+}
+
 // The one thread on which every keychain job runs, with its own event loop. libsecret answers
 // on the main context of the thread that asked, and QtKeychain runs its jobs one after another
 // on the thread they were started on, so all jobs share one long-lived thread, which no wait of
@@ -56,10 +114,23 @@ using Finished = std::function<void(SecretStore::Status, const QString&)>;
 void startJob(const std::function<QKeychain::Job*()>& makeJob, Finished finished)
 {
     QMetaObject::invokeMethod(keychainThreadContext(), [makeJob, finished = std::move(finished)] {
+        static bool keyringsLogged = false; // on this thread only
+        if (!keyringsLogged && lcKeyring().isDebugEnabled()) {
+            logKeyrings();
+            keyringsLogged = true;
+        }
         QKeychain::Job* job = makeJob();
         QObject::connect(job, &QKeychain::Job::finished, job, [job, finished] {
             const auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(job);
-            finished(statusOf(job->error()), read ? read->textData() : QString());
+            const SecretStore::Status status = statusOf(job->error());
+            // Never the secret: what was asked, and how it ended.
+            qCDebug(lcKeyring).noquote()
+                << QStringLiteral("%1 \"%2\" of \"%3\": %4%5")
+                       .arg(QLatin1String(nameOf(job)), job->key(), job->service(),
+                            QLatin1String(nameOf(status)),
+                            job->error() == QKeychain::NoError ? QString()
+                                                               : " (" + job->errorString() + ")");
+            finished(status, read ? read->textData() : QString());
         });
         job->start(); // deletes itself once finished
     });
@@ -88,8 +159,10 @@ SecretStore::Status runJob(const std::function<QKeychain::Job*()>& makeJob,
         outcome->done.notify_all();
     });
     std::unique_lock lock(outcome->mutex);
-    if (!outcome->done.wait_for(lock, bound, [&] { return outcome->finished; }))
+    if (!outcome->done.wait_for(lock, bound, [&] { return outcome->finished; })) {
+        qCDebug(lcKeyring).noquote() << "no answer within" << bound.count() << "ms: left to finish";
         return SecretStore::Status::TimedOut;
+    }
     if (secret)
         *secret = outcome->secret;
     return outcome->status;

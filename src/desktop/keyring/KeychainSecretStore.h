@@ -14,7 +14,7 @@
 // for a person to answer the desktop's unlock prompt, never forever. A call that outlives its
 // bound goes on by itself, so the prompt stays up for the person; the calls without waiting
 // have no bound.
-class KeychainSecretStore : public SecretStore
+class KeychainSecretStore final : public SecretStore
 {
 public:
     static constexpr const char* kService = "Ostrel";

@@ -1,5 +1,8 @@
 #include "desktop/notifications/DesktopDoNotDisturb.h"
 
+#include "desktop/Logging.h"
+#include "desktop/notifications/NotificationsInterface.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -14,8 +17,7 @@
 namespace
 {
 
-const QString kNotifications = QStringLiteral("org.freedesktop.Notifications");
-const QString kNotificationsPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kNotifications = QLatin1String(NotificationsInterface::kService);
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kInhibited = QStringLiteral("Inhibited");
 const QString kXfconf = QStringLiteral("org.xfce.Xfconf");
@@ -30,15 +32,21 @@ QDBusConnection bus()
 }
 
 template <typename Reply, typename Handler>
-void whenAnswered(QObject* owner, const QDBusMessage& message, Handler handler)
+void whenAnswered(QObject* owner, const QDBusPendingCall& call, Handler handler)
 {
-    auto* watcher = new QDBusPendingCallWatcher(bus().asyncCall(message, kCallTimeoutMs), owner);
+    auto* watcher = new QDBusPendingCallWatcher(call, owner);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, owner,
                      [handler = std::move(handler)](QDBusPendingCallWatcher* w) {
                          w->deleteLater();
                          const QDBusPendingReply<Reply> reply = *w;
                          handler(reply);
                      });
+}
+
+template <typename Reply, typename Handler>
+void whenAnswered(QObject* owner, const QDBusMessage& message, Handler handler)
+{
+    whenAnswered<Reply>(owner, bus().asyncCall(message, kCallTimeoutMs), std::move(handler));
 }
 
 } // namespace
@@ -75,8 +83,10 @@ struct DesktopDoNotDisturb::Gnome {
         GSettingsSchemaSource* source = defaultSource();
         GSettingsSchema* schema =
             source ? lookup(source, "org.gnome.desktop.notifications", TRUE) : nullptr;
-        if (!schema)
+        if (!schema) {
+            qCDebug(lcDoNotDisturb).noquote() << "GNOME's notification settings are not installed";
             return;
+        }
         schemaUnref(schema);
         settings = settingsNew("org.gnome.desktop.notifications");
     }
@@ -93,16 +103,19 @@ void DesktopDoNotDisturb::start()
     if (m_started || !bus().isConnected())
         return;
     m_started = true;
+    m_notifications = new NotificationsInterface(bus(), kCallTimeoutMs, this);
 
     auto* server = new QDBusServiceWatcher(kNotifications, bus(),
                                            QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(server, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& owner) {
+                qCDebug(lcDoNotDisturb)
+                    << "notification server" << (owner.isEmpty() ? "gone" : "came");
                 m_inhibited = false;
                 if (!owner.isEmpty())
                     readInhibited();
             });
-    bus().connect(kNotifications, kNotificationsPath, kProperties,
+    bus().connect(kNotifications, QLatin1String(NotificationsInterface::kPath), kProperties,
                   QStringLiteral("PropertiesChanged"), this,
                   SLOT(onNotificationsPropertiesChanged(QString, QVariantMap, QStringList)));
     readInhibited();
@@ -127,15 +140,16 @@ bool DesktopDoNotDisturb::active() const
 
 void DesktopDoNotDisturb::readInhibited()
 {
-    // Only from a server that runs: asking must not start one.
-    QDBusMessage get = QDBusMessage::createMethodCall(kNotifications, kNotificationsPath,
-                                                      kProperties, QStringLiteral("Get"));
-    get.setArguments({kNotifications, kInhibited});
-    get.setAutoStartService(false);
-    whenAnswered<QDBusVariant>(this, get, [this](const QDBusPendingReply<QDBusVariant>& reply) {
-        // Servers other than KDE's have no such property: not inhibited.
-        m_inhibited = !reply.isError() && reply.value().variant().toBool();
-    });
+    whenAnswered<QDBusVariant>(
+        this, m_notifications->inhibited(), [this](const QDBusPendingReply<QDBusVariant>& reply) {
+            // Servers other than KDE's have no such property: not inhibited.
+            m_inhibited = !reply.isError() && reply.value().variant().toBool();
+            if (reply.isError())
+                qCDebug(lcDoNotDisturb).noquote()
+                    << "Inhibited not read:" << reply.error().message();
+            else
+                qCDebug(lcDoNotDisturb).noquote() << "Inhibited:" << m_inhibited;
+        });
 }
 
 void DesktopDoNotDisturb::onNotificationsPropertiesChanged(const QString& interface,
@@ -144,10 +158,12 @@ void DesktopDoNotDisturb::onNotificationsPropertiesChanged(const QString& interf
 {
     if (interface != kNotifications)
         return;
-    if (changed.contains(kInhibited))
+    if (changed.contains(kInhibited)) {
         m_inhibited = changed.value(kInhibited).toBool();
-    else if (invalidated.contains(kInhibited))
+        qCDebug(lcDoNotDisturb).noquote() << "Inhibited changed:" << m_inhibited;
+    } else if (invalidated.contains(kInhibited)) {
         readInhibited();
+    }
 }
 
 void DesktopDoNotDisturb::findXfconf()
@@ -165,11 +181,13 @@ void DesktopDoNotDisturb::findXfconf()
         }
         const QDBusMessage startable = QDBusMessage::createMethodCall(
             dbus, dbusPath, dbus, QStringLiteral("ListActivatableNames"));
-        whenAnswered<QStringList>(this, startable,
-                                  [this](const QDBusPendingReply<QStringList>& names) {
-                                      if (!names.isError() && names.value().contains(kXfconf))
-                                          readXfconf();
-                                  });
+        whenAnswered<QStringList>(
+            this, startable, [this](const QDBusPendingReply<QStringList>& names) {
+                if (!names.isError() && names.value().contains(kXfconf))
+                    readXfconf();
+                else
+                    qCDebug(lcDoNotDisturb).noquote() << "no xfconfd on the bus";
+            });
     });
 }
 
@@ -181,18 +199,27 @@ void DesktopDoNotDisturb::readXfconf()
     whenAnswered<QDBusVariant>(this, get, [this](const QDBusPendingReply<QDBusVariant>& reply) {
         // An unset property is an error here: not in do-not-disturb.
         m_xfceQuiet = !reply.isError() && reply.value().variant().toBool();
+        if (reply.isError())
+            qCDebug(lcDoNotDisturb).noquote()
+                << "Xfce's do-not-disturb not read:" << reply.error().message();
+        else
+            qCDebug(lcDoNotDisturb).noquote() << "Xfce's do-not-disturb:" << m_xfceQuiet;
     });
 }
 
 void DesktopDoNotDisturb::onXfconfPropertyChanged(const QString& channel, const QString& property,
                                                   const QDBusVariant& value)
 {
-    if (channel == kXfceChannel && property == kXfceProperty)
+    if (channel == kXfceChannel && property == kXfceProperty) {
         m_xfceQuiet = value.variant().toBool();
+        qCDebug(lcDoNotDisturb).noquote() << "Xfce's do-not-disturb changed:" << m_xfceQuiet;
+    }
 }
 
 void DesktopDoNotDisturb::onXfconfPropertyRemoved(const QString& channel, const QString& property)
 {
-    if (channel == kXfceChannel && property == kXfceProperty)
+    if (channel == kXfceChannel && property == kXfceProperty) {
         m_xfceQuiet = false;
+        qCDebug(lcDoNotDisturb).noquote() << "Xfce's do-not-disturb removed";
+    }
 }

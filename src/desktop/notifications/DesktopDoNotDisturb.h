@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class NotificationsInterface;
 class QDBusVariant;
 
 // The desktop's do-not-disturb, from whichever desktop's setting is there:
@@ -15,7 +16,7 @@ class QDBusVariant;
 // - xfconf /xfce4-notifyd/do-not-disturb (Xfce), followed as it changes, only where xfconfd
 //   is on the bus or can be started there.
 // None there, or none readable, is not do-not-disturb. Nothing is read before start().
-class DesktopDoNotDisturb : public QObject, public DoNotDisturb
+class DesktopDoNotDisturb final : public QObject, public DoNotDisturb
 {
     Q_OBJECT
 
@@ -40,6 +41,7 @@ private:
     void readXfconf();
 
     bool m_started = false;
+    NotificationsInterface* m_notifications = nullptr; // made at start()
     bool m_inhibited = false;
     bool m_xfceQuiet = false;
     struct Gnome;

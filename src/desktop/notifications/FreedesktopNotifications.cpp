@@ -1,21 +1,18 @@
 #include "desktop/notifications/FreedesktopNotifications.h"
 
+#include "desktop/Logging.h"
+#include "desktop/notifications/NotificationsInterface.h"
+
 #include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
-#include <QLoggingCategory>
 #include <QTimer>
 #include <QVariantMap>
 
 namespace
 {
 
-Q_LOGGING_CATEGORY(lcNotifications, "ostrel.notifications", QtWarningMsg)
-
-const QString kService = QStringLiteral("org.freedesktop.Notifications");
-const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kDefaultAction = QStringLiteral("default");
 // Enough to tell a click on the notice shown now from one on a notice it replaced.
 constexpr int kRememberedIds = 8;
@@ -23,6 +20,16 @@ constexpr int kRememberedIds = 8;
 QDBusConnection bus()
 {
     return QDBusConnection::sessionBus();
+}
+
+// The hints every notice carries. Urgency goes as a byte, the type servers read it as: one that
+// checks the type ignores an int there.
+QVariantMap hintsFor(const QString& appId)
+{
+    QVariantMap hints;
+    hints.insert(QStringLiteral("desktop-entry"), appId);
+    hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(1))); // normal
+    return hints;
 }
 
 } // namespace
@@ -35,28 +42,33 @@ FreedesktopNotifications::FreedesktopNotifications(QString appName, QString appI
 
 FreedesktopNotifications::~FreedesktopNotifications() = default;
 
-void FreedesktopNotifications::watch()
+NotificationsInterface& FreedesktopNotifications::server()
 {
     // At the first notice, not at start: nothing is asked of the bus before mail comes.
+    if (!m_server)
+        m_server = new NotificationsInterface(bus(), m_timeoutMs, this);
+    return *m_server;
+}
+
+void FreedesktopNotifications::watch()
+{
     if (m_watching || !bus().isConnected())
         return;
     m_watching = true;
-    bus().connect(kService, kPath, kService, QStringLiteral("ActionInvoked"), this,
-                  SLOT(onActionInvoked(uint, QString)));
-    bus().connect(kService, kPath, kService, QStringLiteral("NotificationClosed"), this,
-                  SLOT(onNotificationClosed(uint, uint)));
+    connect(&server(), &NotificationsInterface::ActionInvoked, this,
+            &FreedesktopNotifications::onActionInvoked);
+    connect(&server(), &NotificationsInterface::NotificationClosed, this,
+            &FreedesktopNotifications::onNotificationClosed);
     m_serverWatcher =
-        new QDBusServiceWatcher(kService, bus(), QDBusServiceWatcher::WatchForOwnerChange, this);
+        new QDBusServiceWatcher(QLatin1String(NotificationsInterface::kService), bus(),
+                                QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(m_serverWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this] { serverChanged(); });
 }
 
-QDBusPendingCallWatcher* FreedesktopNotifications::call(const QString& method,
-                                                        const QList<QVariant>& arguments)
+QDBusPendingCallWatcher* FreedesktopNotifications::whenAnswered(const QDBusPendingCall& call)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kService, method);
-    message.setArguments(arguments);
-    return new QDBusPendingCallWatcher(bus().asyncCall(message, m_timeoutMs), this);
+    return new QDBusPendingCallWatcher(call, this);
 }
 
 void FreedesktopNotifications::showNewMail(const QString& summary, const QString& body,
@@ -94,13 +106,15 @@ void FreedesktopNotifications::pump()
 void FreedesktopNotifications::askCapabilities()
 {
     m_busy = true;
-    QDBusPendingCallWatcher* watcher = call(QStringLiteral("GetCapabilities"), {});
+    QDBusPendingCallWatcher* watcher = whenAnswered(server().getCapabilities());
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         const QDBusPendingReply<QStringList> reply = *w;
         const QStringList capabilities = reply.isError() ? QStringList() : reply.value();
         if (reply.isError())
-            qCDebug(lcNotifications) << "GetCapabilities:" << reply.error().message();
+            qCDebug(lcNotifications).noquote() << "GetCapabilities:" << reply.error().message();
+        else
+            qCDebug(lcNotifications).noquote() << "GetCapabilities:" << capabilities;
         // A server that does not say offers no click: the notice goes without one.
         m_actions = capabilities.contains(QStringLiteral("actions"));
         m_markup = capabilities.contains(QStringLiteral("body-markup"));
@@ -114,10 +128,8 @@ void FreedesktopNotifications::sendNotice()
 {
     const Notice notice = *m_wanted;
     const quint64 serial = m_wantedSerial;
-    QVariantMap hints;
-    hints.insert(QStringLiteral("desktop-entry"), m_appId);
+    QVariantMap hints = hintsFor(m_appId);
     hints.insert(QStringLiteral("category"), QStringLiteral("email.arrived"));
-    hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(1)));
     if (notice.programSound)
         hints.insert(QStringLiteral("suppress-sound"), true);
     QStringList actions;
@@ -126,9 +138,8 @@ void FreedesktopNotifications::sendNotice()
     const QString body = m_markup ? notice.body.toHtmlEscaped() : notice.body;
 
     m_busy = true;
-    QDBusPendingCallWatcher* watcher =
-        call(QStringLiteral("Notify"),
-             {m_appName, m_id, m_appId, notice.summary, body, actions, hints, int(-1)});
+    QDBusPendingCallWatcher* watcher = whenAnswered(
+        server().notify(m_appName, m_id, m_appId, notice.summary, body, actions, hints, -1));
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, serial](QDBusPendingCallWatcher* w) {
                 w->deleteLater();
@@ -136,9 +147,10 @@ void FreedesktopNotifications::sendNotice()
                 // Refused or unanswered: that notice is given up, the next one tries again.
                 m_shownSerial = serial;
                 if (reply.isError()) {
-                    qCDebug(lcNotifications) << "Notify:" << reply.error().message();
+                    qCDebug(lcNotifications).noquote() << "Notify:" << reply.error().message();
                 } else {
                     m_id = reply.value();
+                    qCDebug(lcNotifications).noquote() << "Notify: shown as" << m_id;
                     m_ownIds.removeAll(m_id);
                     m_ownIds.append(m_id);
                     while (m_ownIds.size() > kRememberedIds)
@@ -154,11 +166,11 @@ void FreedesktopNotifications::sendWithdrawal()
     const uint id = m_id;
     m_id = 0;
     m_busy = true;
-    QDBusPendingCallWatcher* watcher = call(QStringLiteral("CloseNotification"), {id});
+    QDBusPendingCallWatcher* watcher = whenAnswered(server().closeNotification(id));
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         if (w->isError())
-            qCDebug(lcNotifications) << "CloseNotification:" << w->error().message();
+            qCDebug(lcNotifications).noquote() << "CloseNotification:" << w->error().message();
         m_busy = false;
         pump();
     });
@@ -167,6 +179,7 @@ void FreedesktopNotifications::sendWithdrawal()
 void FreedesktopNotifications::serverChanged()
 {
     // Gone or replaced: its notices went with it, and the next server may offer other things.
+    qCDebug(lcNotifications).noquote() << "the notification server changed";
     m_id = 0;
     m_capabilitiesKnown = false;
 }
@@ -191,18 +204,14 @@ void FreedesktopNotifications::tell(const QString& summary, const QString& body,
         QTimer::singleShot(0, this, std::move(noServer));
         return;
     }
-    QVariantMap hints;
-    hints.insert(QStringLiteral("desktop-entry"), m_appId);
-    hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(1)));
-    QDBusPendingCallWatcher* watcher =
-        call(QStringLiteral("Notify"),
-             {m_appName, uint(0), m_appId, summary, body, QStringList(), hints, int(-1)});
+    QDBusPendingCallWatcher* watcher = whenAnswered(
+        server().notify(m_appName, 0, m_appId, summary, body, {}, hintsFor(m_appId), -1));
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [noServer = std::move(noServer)](QDBusPendingCallWatcher* w) {
                 w->deleteLater();
                 if (!w->isError())
                     return;
-                qCDebug(lcNotifications) << "Notify:" << w->error().message();
+                qCDebug(lcNotifications).noquote() << "Notify:" << w->error().message();
                 if (noServer)
                     noServer();
             });

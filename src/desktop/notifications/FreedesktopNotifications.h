@@ -7,14 +7,17 @@
 
 #include <optional>
 
+class NotificationsInterface;
+class QDBusPendingCall;
 class QDBusPendingCallWatcher;
 class QDBusServiceWatcher;
 
 // Notifications through org.freedesktop.Notifications on the program's session bus connection.
 // Every call is sent asynchronously; while one waits for its answer the next notice waits
 // behind it, and only the newest wish is sent, so notices never pile up and a server that is
-// absent, refuses, answers late or restarts holds nothing up.
-class FreedesktopNotifications : public QObject, public DesktopNotifications
+// absent, refuses, answers late or restarts holds nothing up. Nothing is asked of the bus before
+// the first notice.
+class FreedesktopNotifications final : public QObject, public DesktopNotifications
 {
     Q_OBJECT
 
@@ -28,10 +31,6 @@ public:
     void withdrawNewMail() override;
     void tell(const QString& summary, const QString& body, std::function<void()> noServer) override;
 
-private Q_SLOTS:
-    void onActionInvoked(uint id, const QString& action);
-    void onNotificationClosed(uint id, uint reason);
-
 private:
     struct Notice {
         QString summary;
@@ -39,17 +38,21 @@ private:
         bool programSound = false;
     };
 
+    NotificationsInterface& server();
     void watch();
     void pump();
     void askCapabilities();
     void sendNotice();
     void sendWithdrawal();
     void serverChanged();
-    QDBusPendingCallWatcher* call(const QString& method, const QList<QVariant>& arguments);
+    void onActionInvoked(uint id, const QString& action);
+    void onNotificationClosed(uint id, uint reason);
+    QDBusPendingCallWatcher* whenAnswered(const QDBusPendingCall& call);
 
     QString m_appName;
     QString m_appId;
     int m_timeoutMs;
+    NotificationsInterface* m_server = nullptr; // made at the first notice
     bool m_watching = false;
     QDBusServiceWatcher* m_serverWatcher = nullptr;
 

@@ -1,5 +1,7 @@
 #include "desktop/sound/CanberraSound.h"
 
+#include "desktop/Logging.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 
@@ -11,6 +13,7 @@ namespace
 {
 
 constexpr uint32_t kSoundId = 1;
+constexpr const char* kEventId = "message-new-email";
 
 // libcanberra, with its sound drivers and decoders, is loaded when the first sound plays, not
 // at start: most runs of the program never play one before the icon shows, many never at all.
@@ -18,26 +21,32 @@ struct Canberra {
     decltype(&ca_context_create) create = nullptr;
     decltype(&ca_context_change_props) changeProps = nullptr;
     decltype(&ca_context_play) play = nullptr;
+    decltype(&ca_strerror) strerror = nullptr;
 
     bool load()
     {
         // Never closed, like the context: see run().
         void* library = dlopen("libcanberra.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (!library)
+        if (!library) {
+            qCDebug(lcSound).noquote() << "libcanberra not loaded:" << dlerror();
             return false;
+        }
         create = reinterpret_cast<decltype(create)>(dlsym(library, "ca_context_create"));
         changeProps =
             reinterpret_cast<decltype(changeProps)>(dlsym(library, "ca_context_change_props"));
         play = reinterpret_cast<decltype(play)>(dlsym(library, "ca_context_play"));
-        return create && changeProps && play;
+        strerror = reinterpret_cast<decltype(strerror)>(dlsym(library, "ca_strerror"));
+        return create && changeProps && play && strerror;
     }
 };
 
 ca_context* openContext(const Canberra& canberra)
 {
     ca_context* context = nullptr;
-    if (canberra.create(&context) != CA_SUCCESS)
+    if (const int error = canberra.create(&context); error != CA_SUCCESS) {
+        qCDebug(lcSound).noquote() << "no libcanberra context:" << canberra.strerror(error);
         return nullptr;
+    }
     canberra.changeProps(context, CA_PROP_APPLICATION_NAME, "Ostrel", CA_PROP_APPLICATION_ID,
                          "ostrel-notifier", nullptr);
     return context;
@@ -93,8 +102,12 @@ void CanberraSound::run()
             // What sound settings and accessibility tools show for the event.
             const QByteArray description =
                 QCoreApplication::translate("CanberraSound", "New mail").toUtf8();
-            canberra.play(context, kSoundId, CA_PROP_EVENT_ID, "message-new-email",
-                          CA_PROP_EVENT_DESCRIPTION, description.constData(), nullptr);
+            const int error =
+                canberra.play(context, kSoundId, CA_PROP_EVENT_ID, kEventId,
+                              CA_PROP_EVENT_DESCRIPTION, description.constData(), nullptr);
+            qCDebug(lcSound).nospace()
+                << "event " << kEventId << ": "
+                << (error == CA_SUCCESS ? "played" : canberra.strerror(error));
         }
         lock.lock();
     }

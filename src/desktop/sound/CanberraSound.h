@@ -2,6 +2,8 @@
 
 #include "core/check/NewMailSound.h"
 
+#include <QtGlobal>
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -9,13 +11,12 @@
 // Plays the sound theme's "message-new-email" event through libcanberra. Opening the sound
 // device can take a second or more, so a worker thread of its own, started with the first
 // sound, loads libcanberra and does all the talking to it; play() only hands it a request.
-class CanberraSound : public NewMailSound
+class CanberraSound final : public NewMailSound
 {
 public:
     CanberraSound();
     ~CanberraSound() override;
-    CanberraSound(const CanberraSound&) = delete;
-    CanberraSound& operator=(const CanberraSound&) = delete;
+    Q_DISABLE_COPY_MOVE(CanberraSound)
 
     void play() override;
 

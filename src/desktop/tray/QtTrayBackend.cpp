@@ -1,5 +1,7 @@
 #include "desktop/tray/QtTrayBackend.h"
 
+#include "desktop/Logging.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
@@ -33,8 +35,13 @@ void QtTrayBackend::notifyIcon(Command command, const NotifyIconData& record)
         if (m_icon)
             break;
         // Qt picks the protocol once per process, with its first icon; so does this.
-        if (!m_protocolChosen)
+        if (!m_protocolChosen) {
             m_statusNotifier = statusNotifierHostPresent();
+            qCDebug(lcTray).nospace()
+                << (m_statusNotifier ? "the icon goes to a StatusNotifierItem host"
+                                     : "the icon goes to an XEmbed tray")
+                << " (a host there now: " << hostPresent() << ")";
+        }
         m_protocolChosen = true;
         m_icon = std::make_unique<QSystemTrayIcon>();
         QObject::connect(m_icon.get(), &QSystemTrayIcon::activated, this,

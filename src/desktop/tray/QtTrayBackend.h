@@ -22,8 +22,10 @@ class QMenu;
 //    make there. It is given the menu over D-Bus and draws it on a right click by itself,
 //    where the person clicked and in the panel's style; only a host that asks the item for its
 //    menu instead (ContextMenu) without drawing it gets the right-button messages.
-class QtTrayBackend : public QObject, public TrayBackend
+class QtTrayBackend final : public QObject, public TrayBackend
 {
+    Q_OBJECT
+
 public:
     QtTrayBackend();
     ~QtTrayBackend() override;

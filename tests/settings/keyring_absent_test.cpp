@@ -1,21 +1,17 @@
 #include "core/settings/SettingsStore.h"
 #include "desktop/keyring/KeychainSecretStore.h"
+#include "support/PrivateBus.h"
 #include "support/TempConfig.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <mutex>
-#include <sys/prctl.h>
 
 // These run in a process of their own, in this order: the keyring library keeps the first bus
 // it reaches.
@@ -91,24 +87,10 @@ private:
 
 TEST(KeyringAbsent, ASilentKeyringCostsTheTimeBoundNotTheProgram)
 {
-    QTemporaryDir dir;
-    QFile config(dir.filePath("bus.conf"));
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>
-<policy context="default"><allow send_destination="*"/><allow receive_sender="*"/>
-<allow own="*"/></policy></busconfig>)");
-    config.close();
     // The keyring library's connection ends the whole process when its bus goes away, so this
-    // bus lives exactly as long as the process: it is never stopped, and dies with it.
-    static auto* bus = new QProcess;
-    bus->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    bus->start("dbus-daemon",
-               {"--nofork", "--print-address", "--config-file=" + config.fileName()});
-    ASSERT_TRUE(bus->waitForReadyRead(5000));
-    const QByteArray address = bus->readLine().trimmed();
-    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    // bus outlives the process: made here, it becomes the session bus from now on.
+    static PrivateBus bus;
+    const QByteArray address = bus.address();
     QThread keyringThread;
     keyringThread.start();
     HungKeyring hung;

@@ -119,7 +119,7 @@ TEST_F(ShellIconTest, CreatedVisibleAddsTheIconAndDestroyingItRemovesIt)
         EXPECT_EQ(icon.record().cbSize, 88u);
         EXPECT_EQ(icon.record().uID, 1u);
         EXPECT_EQ(icon.record().uFlags, 7u);
-        EXPECT_EQ(icon.record().uCallbackMessage, 512u);
+        EXPECT_EQ(icon.record().uCallbackMessage, quint32(MouseMove));
     }
     EXPECT_EQ(tray.count(Command::Delete), 1);
     EXPECT_FALSE(tray.shown);

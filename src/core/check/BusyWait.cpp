@@ -4,7 +4,6 @@
 #include <QEventLoop>
 #include <QThread>
 
-#include <atomic>
 #include <thread>
 #include <utility>
 
@@ -38,10 +37,8 @@ void BusyWait::run(const std::function<void()>& work)
     }
     {
         QEventLoop loop;
-        std::atomic<bool> done = false;
         std::thread worker([&] {
             work();
-            done = true;
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         });
         loop.exec();

@@ -7,7 +7,7 @@
 
 // The numbers that make successive inbox addresses of one run differ. The generator is never
 // seeded from anything, so the n-th value of a run is the same in every run.
-class FizzleGenerator
+class FizzleGenerator final
 {
 public:
     // The next number, from 0 up to, not including, 1.

@@ -15,8 +15,10 @@
 // holds a lock beside the file from its read to its end, writes a new file beside the old one
 // and renames it into place (through a symbolic link at the path, to the file it names); a
 // read depends only on what the file holds, never on whether an earlier write worked.
-class SettingsStore
+class SettingsStore final
 {
+    Q_DISABLE_COPY_MOVE(SettingsStore)
+
 public:
     static constexpr const char* kApplication = "Ostrel";
     static constexpr const char* kSection = "Mail Notification";

@@ -6,7 +6,7 @@
 // proxy of the environment, up to a few redirects and never from https:// to http://.
 // Certificates are checked against the system's trust store, or the one SSL_CERT_FILE or
 // SSL_CERT_DIR names.
-class CurlHttpGetter : public HttpGetter
+class CurlHttpGetter final : public HttpGetter
 {
 public:
     struct Limits {

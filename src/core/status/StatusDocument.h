@@ -17,7 +17,7 @@ struct LoadError {
 
 // The status page's answer read as XML, or the reason why it could not be read. Each check
 // makes its own and drops it when done.
-class StatusDocument
+class StatusDocument final
 {
 public:
     // The error codes, one per kind of failure. The first says "the object at the URL cannot be

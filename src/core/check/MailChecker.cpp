@@ -112,10 +112,8 @@ bool MailChecker::CheckMail(const QString& email, const QString& password, Check
     m_lastConnection = answer.encrypted         ? Connection::Encrypted
                        : plainAsked && answered ? Connection::Plain
                                                 : Connection::None;
-    if (answer.encrypted && !knownSecure) {
-        if (const SaveResult saved = m_secureHosts.remember(server); !saved)
-            logIfOn(m_settings.saveFailure(saved));
-    }
+    if (answer.encrypted && !knownSecure)
+        rememberSecure(server);
     if (answer.outcome != Outcome::Ok) {
         reportFailure(transferFailure(answer), url, QString());
         return true;
@@ -171,6 +169,12 @@ void MailChecker::savePushed(const SettingsKey& key, const QString& value)
         logIfOn(m_settings.saveFailure(saved));
 }
 
+void MailChecker::rememberSecure(const QString& serverName)
+{
+    if (const SaveResult saved = m_secureHosts.remember(serverName); !saved)
+        logIfOn(m_settings.saveFailure(saved));
+}
+
 bool MailChecker::adoptPushedSettings(const QDomElement& root, bool encrypted)
 {
     const QString server = GetNodeValue(root, 0, QStringLiteral("sServerName"));
@@ -179,10 +183,8 @@ bool MailChecker::adoptPushedSettings(const QDomElement& root, bool encrypted)
     const bool trusted = encrypted || SecureHosts::sameDomain(m_state.sServerName, server);
     if (isServerName(server) && trusted) {
         // A host named over TLS is held to it from the start: no downgrade by a new name.
-        if (encrypted) {
-            if (const SaveResult saved = m_secureHosts.remember(server); !saved)
-                logIfOn(m_settings.saveFailure(saved));
-        }
+        if (encrypted)
+            rememberSecure(server);
         savePushed(SettingsKeys::ServerName, server);
         m_state.sServerName = server;
     } else if (isServerName(server)) {

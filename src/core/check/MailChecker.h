@@ -52,6 +52,8 @@ public:
 private:
     void logIfOn(const QString& entry);
     void savePushed(const SettingsKey& key, const QString& value);
+    // Keeps the host as one that speaks TLS; a file that cannot be written is logged.
+    void rememberSecure(const QString& serverName);
     void reportFailure(const LoadError& error, const QString& url, const QString& xml);
     bool takeOutcome(const QDomElement& root, CheckMode mode, bool encrypted);
     // Saves and adopts the settings the server pushed; false when it ordered a shutdown. A

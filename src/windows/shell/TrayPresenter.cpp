@@ -18,6 +18,8 @@ TrayPresenter::TrayPresenter(TrayBackend& backend, const QString& notice, Action
     m_popup.setTrayGeometry([this] { return m_backend.iconGeometry(); });
     m_hostWait.setSingleShot(true);
     m_hostWait.setInterval(HostWaitMs);
+    // The notice says "within 10 seconds": a coarse timer may fire up to 5% early.
+    m_hostWait.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_hostWait, &QTimer::timeout, [this] { checkHostCame(); });
 }
 

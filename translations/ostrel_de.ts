@@ -66,6 +66,10 @@
         <source>HTTP status %1</source>
         <translation>HTTP-Status %1</translation>
     </message>
+    <message>
+        <source>The proxy could not be reached</source>
+        <translation>Der Proxy ist nicht erreichbar</translation>
+    </message>
 </context>
 <context>
     <name>DesktopAnnouncer</name>
@@ -128,6 +132,14 @@ Unter GNOME erhalten Sie eine Benachrichtigungsfläche, indem Sie die AppIndicat
             <numerusform>Sie haben %n neue Nachricht.</numerusform>
             <numerusform>Sie haben %n neue Nachrichten.</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>The server name is not a host name</source>
+        <translation>Der Servername ist kein Hostname</translation>
+    </message>
+    <message>
+        <source>Could not save that this server uses TLS</source>
+        <translation>TLS dieses Servers nicht gespeichert</translation>
     </message>
 </context>
 <context>

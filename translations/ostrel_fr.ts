@@ -66,6 +66,10 @@
         <source>HTTP status %1</source>
         <translation>Code HTTP %1</translation>
     </message>
+    <message>
+        <source>The proxy could not be reached</source>
+        <translation>Le proxy est injoignable</translation>
+    </message>
 </context>
 <context>
     <name>DesktopAnnouncer</name>
@@ -128,6 +132,14 @@ Pour en obtenir une sous GNOME, installez l’extension AppIndicator (paquet Deb
             <numerusform>Vous avez %n nouveau message.</numerusform>
             <numerusform>Vous avez %n nouveaux messages.</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>The server name is not a host name</source>
+        <translation>Le nom du serveur n&apos;est pas un nom d&apos;hôte</translation>
+    </message>
+    <message>
+        <source>Could not save that this server uses TLS</source>
+        <translation>TLS de ce serveur non enregistré</translation>
     </message>
 </context>
 <context>

@@ -16,6 +16,7 @@
 #include "core/text/UrlEncode.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QScopeGuard>
 
 namespace
@@ -81,8 +82,6 @@ bool MailChecker::CheckMail(const QString& email, const QString& password, Check
 {
     using Outcome = HttpGetter::Result::Outcome;
     const QString server = m_state.sServerName;
-    // A host that once spoke TLS is never sent the password in plain, whatever happens now.
-    const bool knownSecure = m_secureHosts.knows(server);
     QString url = requestUrl(email, password, mode, true);
     QByteArray request = url.toUtf8();
     // Both hold the password: cleared once the check is done with them.
@@ -90,19 +89,47 @@ bool MailChecker::CheckMail(const QString& email, const QString& password, Check
         url.fill(QChar());
         request.fill('\0');
     });
+    // The host libcurl will connect to: what a pin is kept under. A server name with a user
+    // part ("x@host") would send the password to a host its name does not show: never asked.
+    if (SecureHosts::hostKey(request).isEmpty() && !server.isEmpty()) {
+        m_lastConnection = Connection::None;
+        LoadError error;
+        error.errorCode = StatusDocument::kTransferFailed;
+        error.reason =
+            QCoreApplication::translate("MailChecker", "The server name is not a host name");
+        reportFailure(error, url, QString());
+        return true;
+    }
+    // A host that once spoke TLS is never sent the password in plain, whatever happens now.
+    const bool knownSecure = m_secureHosts.knows(server);
     // The wait for the server and the reading of its answer run off this thread; what the
     // answer means is acted on here, after the wait.
     HttpGetter::Result answer;
     StatusDocument document;
+    bool statusOverTls = false;
+    QString plainBecause;
     m_wait.run([&] {
         answer = m_http.get(request);
-        if (answer.tlsAbsent && !knownSecure) {
-            request.fill('\0');
-            url.fill(QChar());
-            url = requestUrl(email, password, mode, false);
-            request = url.toUtf8();
-            answer = m_http.get(request);
+        if (answer.outcome == Outcome::Ok)
+            document.loadXml(answer.body);
+        statusOverTls = answer.encrypted && answer.outcome == Outcome::Ok &&
+                        document.parseError().errorCode == 0;
+        if (knownSecure)
+            return;
+        if (answer.encrypted && answer.answered && !statusOverTls) {
+            // Verified TLS that does not serve the status page (a landing page, a 404, a
+            // redirect to http): the page is where it always was, in plain.
+            plainBecause =
+                answer.outcome == Outcome::Ok ? document.parseError().reason : answer.reason;
+        } else if (!answer.tlsAbsent) {
+            return;
         }
+        request.fill('\0');
+        url.fill(QChar());
+        url = requestUrl(email, password, mode, false);
+        request = url.toUtf8();
+        answer = m_http.get(request);
+        document = StatusDocument();
         if (answer.outcome == Outcome::Ok)
             document.loadXml(answer.body);
     });
@@ -112,7 +139,13 @@ bool MailChecker::CheckMail(const QString& email, const QString& password, Check
     m_lastConnection = answer.encrypted         ? Connection::Encrypted
                        : plainAsked && answered ? Connection::Plain
                                                 : Connection::None;
-    if (answer.encrypted && !knownSecure)
+    if (!plainBecause.isEmpty())
+        logIfOn(QStringLiteral("The server's secure connection gave no status answer (") +
+                ErrorReport::maskSecret(plainBecause.left(ErrorReport::kMaxSrcText), url) +
+                QStringLiteral("), so it was asked without encryption; it is not kept as one "
+                               "that speaks TLS."));
+    // Only a status answer over verified TLS proves the host serves the page there.
+    if (statusOverTls && !m_secureHosts.stored(server))
         rememberSecure(server);
     if (answer.outcome != Outcome::Ok) {
         reportFailure(transferFailure(answer), url, QString());
@@ -125,25 +158,38 @@ bool MailChecker::CheckMail(const QString& email, const QString& password, Check
     return takeOutcome(document.documentElement(), mode, answer.encrypted);
 }
 
+QString MailChecker::unstoredNote()
+{
+    return QCoreApplication::translate("MailChecker", "Could not save that this server uses TLS");
+}
+
+void MailChecker::setTip(const QString& text)
+{
+    // While a host is held to TLS for this run only, the person hears of it with every tip.
+    if (m_secureHosts.unstored().isEmpty())
+        m_host.setTrayToolTip(text);
+    else
+        m_host.setTrayToolTip(text + QLatin1Char('\n') + unstoredNote());
+}
+
 void MailChecker::reportFailure(const LoadError& error, const QString& url, const QString& xml)
 {
     // The first thing the window hears of a failed check: its load step runs before this.
     m_host.setTrayIcon(TrayPicture::CheckFailed);
     if (error.errorCode == StatusDocument::kObjectNotFound) {
-        m_host.setTrayToolTip(
+        setTip(
             QCoreApplication::translate("MailChecker", "XML Error: Unable to connect to server."));
         return;
     }
     if (TextReading::flag(m_state.bLogErrors).value_or(false))
         m_log.write(ErrorReport::compose(error, url, xml));
-    m_host.setTrayToolTip(
-        QCoreApplication::translate("MailChecker", "XML Error: %1").arg(error.reason));
+    setTip(QCoreApplication::translate("MailChecker", "XML Error: %1").arg(error.reason));
 }
 
 bool MailChecker::takeOutcome(const QDomElement& root, CheckMode mode, bool encrypted)
 {
     if (!root.hasChildNodes()) {
-        m_host.setTrayToolTip(noNewMessagesTip());
+        setTip(noNewMessagesTip());
         m_host.setTrayIcon(TrayPicture::NoNewMail);
         return true;
     }
@@ -171,8 +217,19 @@ void MailChecker::savePushed(const SettingsKey& key, const QString& value)
 
 void MailChecker::rememberSecure(const QString& serverName)
 {
-    if (const SaveResult saved = m_secureHosts.remember(serverName); !saved)
-        logIfOn(m_settings.saveFailure(saved));
+    const SecureHosts::Remembered kept = m_secureHosts.remember(serverName);
+    if (!kept.settings)
+        logIfOn(m_settings.saveFailure(kept.settings));
+    if (!kept.state) {
+        QString reason = kept.state.failure()->reason();
+        if (reason.endsWith(QLatin1Char('.')))
+            reason.chop(1);
+        logIfOn(QStringLiteral("The list of servers that speak TLS could not be saved to %1: %2.")
+                    .arg(QDir::toNativeSeparators(m_secureHosts.stateFile()), reason));
+    }
+    if (!kept.stored())
+        logIfOn(QStringLiteral("%1 is held to TLS until the program ends: nothing could store it.")
+                    .arg(SecureHosts::hostOf(serverName)));
 }
 
 bool MailChecker::adoptPushedSettings(const QDomElement& root, bool encrypted)
@@ -229,14 +286,14 @@ void MailChecker::announceIfNew(const QDomElement& root)
         // languages say it with their own plural forms.
         m_state.sMailMessage =
             QCoreApplication::translate("MailChecker", "You have %n new messages.", nullptr, count);
-        m_host.setTrayToolTip(m_state.sMailMessage);
+        setTip(m_state.sMailMessage);
         m_host.setTrayIcon(TrayPicture::NewMail);
         if (m_state.bPlaySound)
             m_sound.play();
         if (m_state.bShowPopup)
             m_host.showNewMailPopup();
     } else if (count == 0) {
-        m_host.setTrayToolTip(noNewMessagesTip());
+        setTip(noNewMessagesTip());
         m_host.setTrayIcon(TrayPicture::NoNewMail);
     }
 }

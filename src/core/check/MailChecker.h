@@ -36,8 +36,9 @@ public:
 
     // An empty address or password stands for the stored one. Returns true after every load,
     // except that a validating check returns the server's verdict on the account.
-    // The server is asked over TLS first; in plain only when nothing there speaks TLS and it
-    // never answered over TLS before.
+    // The server is asked over TLS first; in plain only when nothing there speaks TLS, or its
+    // verified TLS gave no status answer, and it never gave one over TLS before. A server name
+    // with a user part is never asked.
     bool CheckMail(const QString& email, const QString& password, CheckMode mode);
     // The same for the stored account.
     bool CheckMail(CheckMode mode) { return CheckMail(QString(), QString(), mode); }
@@ -48,12 +49,17 @@ public:
                        bool secure = true) const;
     // The tip with no new mail, in the person's language; also what the load step shows first.
     static QString noNewMessagesTip();
+    // The tip's second line while a host is held to TLS for this run only: no file took it.
+    static QString unstoredNote();
+    const SecureHosts& secureHosts() const { return m_secureHosts; }
 
 private:
     void logIfOn(const QString& entry);
     void savePushed(const SettingsKey& key, const QString& value);
     // Keeps the host as one that speaks TLS; a file that cannot be written is logged.
     void rememberSecure(const QString& serverName);
+    // Sets the tray's tip, with a second line while a host is held to TLS for this run only.
+    void setTip(const QString& text);
     void reportFailure(const LoadError& error, const QString& url, const QString& xml);
     bool takeOutcome(const QDomElement& root, CheckMode mode, bool encrypted);
     // Saves and adopts the settings the server pushed; false when it ordered a shutdown. A

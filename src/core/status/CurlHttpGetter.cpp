@@ -5,6 +5,9 @@
 
 #include <curl/curl.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 namespace
 {
 
@@ -40,10 +43,14 @@ size_t collect(char* data, size_t size, size_t count, void* target)
 
 // What the transfer got to before it failed, for telling failures apart.
 struct TransferFacts {
-    long redirects = 0;   // redirects followed
-    long status = 0;      // the status of the last answer; 0 when no status line was read
-    long proxyStatus = 0; // the proxy's answer to CONNECT; 0 when none was asked
-    QString detail;       // libcurl's own words on a TLS failure
+    long connects = 0;         // connections made (CURLINFO_NUM_CONNECTS)
+    bool throughProxy = false; // the connection went elsewhere than the URL's host and port
+    bool tlsSpoken = false;    // the other end sent at least one TLS record
+    bool notTls = false;       // the other end sent bytes that are no TLS record
+    long redirects = 0;        // redirects followed
+    long status = 0;           // the status of the last answer; 0 when no status line was read
+    long proxyStatus = 0;      // the proxy's answer to CONNECT; 0 when none was asked
+    QString detail;            // libcurl's own words on a TLS failure
 };
 
 bool isTlsFailure(CURLcode code)
@@ -71,6 +78,10 @@ bool isTlsFailure(CURLcode code)
 // failure's detail is quoted, and it names at most the host.
 QString transferFailure(CURLcode code, const TransferFacts& facts)
 {
+    if (facts.throughProxy && facts.proxyStatus == 0 &&
+        (code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_COULDNT_CONNECT ||
+         (code == CURLE_OPERATION_TIMEDOUT && facts.connects == 0)))
+        return QCoreApplication::translate("CurlHttpGetter", "The proxy could not be reached");
     if (facts.proxyStatus != 0 && (facts.proxyStatus < 200 || facts.proxyStatus >= 300))
         return QCoreApplication::translate(
                    "CurlHttpGetter", "The proxy refused to connect to the server (HTTP status %1)")
@@ -131,6 +142,58 @@ QString tlsDetail(const char* buffer, const QByteArray& url)
     return QString::fromUtf8(text);
 }
 
+// Where libcurl connects, and the first bytes the TLS layer reads: what tells "no TLS there"
+// from a TLS server that refused, and the server's failure from a proxy's.
+struct Watch {
+    unsigned short urlPort = 0;  // the port of the URL being asked
+    unsigned short lastPort = 0; // the port of the last connection libcurl opened
+    bool tlsSpoken = false;
+    bool notTls = false;
+};
+
+curl_socket_t openSocket(void* target, curlsocktype purpose, curl_sockaddr* address)
+{
+    auto* watch = static_cast<Watch*>(target);
+    if (purpose == CURLSOCKTYPE_IPCXN) {
+        if (address->family == AF_INET)
+            watch->lastPort = ntohs(reinterpret_cast<const sockaddr_in*>(&address->addr)->sin_port);
+        else if (address->family == AF_INET6)
+            watch->lastPort =
+                ntohs(reinterpret_cast<const sockaddr_in6*>(&address->addr)->sin6_port);
+    }
+    return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+// Sees only what the TLS layer received (never the request, which holds the password). A TLS
+// record starts with its content type, 20 to 24 (change cipher spec, alert, handshake,
+// application data, heartbeat); a plain HTTP answer with a letter.
+int watchTraffic(CURL*, curl_infotype type, char* data, size_t size, void* target)
+{
+    auto* watch = static_cast<Watch*>(target);
+    if (type != CURLINFO_SSL_DATA_IN || size == 0 || watch->tlsSpoken || watch->notTls)
+        return 0;
+    const auto first = static_cast<unsigned char>(data[0]);
+    (first >= 20 && first <= 24 ? watch->tlsSpoken : watch->notTls) = true;
+    return 0;
+}
+
+// The port a URL leads to, its scheme's default when it names none; 0 when it does not parse.
+unsigned short portOf(const char* url)
+{
+    unsigned short port = 0;
+    CURLU* parsed = curl_url();
+    char* text = nullptr;
+    // As libcurl reads the URL it is given.
+    if (parsed &&
+        curl_url_set(parsed, CURLUPART_URL, url, CURLU_PATH_AS_IS | CURLU_NON_SUPPORT_SCHEME) ==
+            CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_PORT, &text, CURLU_DEFAULT_PORT) == CURLUE_OK)
+        port = static_cast<unsigned short>(QByteArray(text).toUShort());
+    curl_free(text);
+    curl_url_cleanup(parsed);
+    return port;
+}
+
 void setTrustStore(CURL* curl)
 {
     // As OpenSSL programs and curl take them: another trust store in place of the system's.
@@ -177,6 +240,8 @@ HttpGetter::Result CurlHttpGetter::get(const QByteArray& url)
 
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
+    // A user part would take the password where the server name does not show.
+    curl_easy_setopt(curl, CURLOPT_DISALLOW_USERNAME_IN_URL, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     // Once secure, always: a redirect never leads to plain http.
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
@@ -193,6 +258,15 @@ HttpGetter::Result CurlHttpGetter::get(const QByteArray& url)
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &download);
+    Watch watch;
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, openSocket);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &watch);
+    if (secure) {
+        // The debug callback is how libcurl shows the TLS layer's bytes; it runs only verbose.
+        curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, watchTraffic);
+        curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &watch);
+        curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+    }
 
     const CURLcode code = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
@@ -204,24 +278,43 @@ HttpGetter::Result CurlHttpGetter::get(const QByteArray& url)
     facts.status = result.status;
     curl_easy_getinfo(curl, CURLINFO_REDIRECT_COUNT, &facts.redirects);
     curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &facts.proxyStatus);
+    curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &facts.connects);
     if (isTlsFailure(code))
         facts.detail = tlsDetail(errorText, url);
+    // A proxy is a connection to another port than the URL's (a proxy on the server's own
+    // port is taken for the server). After a redirect the last connection may be an earlier
+    // URL's, so only the first request is judged so.
+    watch.urlPort = portOf(url.constData());
+    facts.throughProxy = code == CURLE_COULDNT_RESOLVE_PROXY || facts.proxyStatus != 0 ||
+                         (facts.redirects == 0 && watch.lastPort != 0 && watch.urlPort != 0 &&
+                          watch.lastPort != watch.urlPort);
+    facts.tlsSpoken = watch.tlsSpoken;
+    facts.notTls = watch.notTls;
     curl_easy_cleanup(curl);
     curl_slist_free_all(headers);
 
     if (secure) {
         // The handshake ends only once the certificate verified.
         result.encrypted = handshakeDoneAt > 0;
-        // No connection (refused, the name unknown, or no answer to the connection at all, as
-        // where a firewall drops the port), or an answer that is no TLS. A certificate that
-        // does not verify is TLS spoken; a proxy's refusal says nothing of the server.
-        const bool noConnection = code == CURLE_COULDNT_CONNECT ||
-                                  code == CURLE_COULDNT_RESOLVE_HOST ||
-                                  (code == CURLE_OPERATION_TIMEDOUT && connectedAt == 0);
-        const bool notTls = code == CURLE_SSL_CONNECT_ERROR;
-        result.tlsAbsent = !result.encrypted && facts.redirects == 0 && facts.proxyStatus == 0 &&
-                           (noConnection || notTls);
+        // No TLS at all: the server's port refused the connection or took none within the
+        // bound (the name unknown too), or it answered with bytes that are no TLS. A TLS
+        // record of any kind (an alert, a hello cut short) is TLS spoken, and so is a
+        // certificate that does not verify; a connection that closed or stalled before any
+        // byte says nothing; a proxy's failure says nothing of the server.
+        const bool noConnection =
+            facts.connects == 0 && !facts.throughProxy &&
+            (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST ||
+             code == CURLE_OPERATION_TIMEDOUT);
+        const bool tunnelled = facts.proxyStatus == 0 || facts.proxyStatus / 100 == 2;
+        const bool notTls =
+            code == CURLE_SSL_CONNECT_ERROR && facts.notTls && !facts.tlsSpoken && tunnelled;
+        result.tlsAbsent = !result.encrypted && facts.redirects == 0 && (noConnection || notTls);
     }
+    // The server's HTTP answer came whole, whatever it said: any status, an answer too large
+    // to take, a redirect not followed.
+    result.answered = code == CURLE_OK || download.tooLarge || code == CURLE_FILESIZE_EXCEEDED ||
+                      code == CURLE_TOO_MANY_REDIRECTS ||
+                      (code == CURLE_UNSUPPORTED_PROTOCOL && facts.redirects > 0);
 
     using Outcome = Result::Outcome;
     if (download.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
@@ -238,7 +331,7 @@ HttpGetter::Result CurlHttpGetter::get(const QByteArray& url)
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_CONNECT:
     case CURLE_URL_MALFORMAT:
-        if (facts.proxyStatus == 0) {
+        if (!facts.throughProxy) {
             result.outcome = Outcome::Unreachable;
             result.reason =
                 QCoreApplication::translate("CurlHttpGetter", "Unable to connect to server");
@@ -248,6 +341,11 @@ HttpGetter::Result CurlHttpGetter::get(const QByteArray& url)
         result.reason = transferFailure(code, facts);
         return result;
     case CURLE_OPERATION_TIMEDOUT:
+        if (facts.throughProxy && facts.connects == 0) {
+            result.outcome = Outcome::Failed;
+            result.reason = transferFailure(code, facts);
+            return result;
+        }
         result.outcome = Outcome::TimedOut;
         result.reason =
             QCoreApplication::translate("CurlHttpGetter", "Connection timed out after %1 s")

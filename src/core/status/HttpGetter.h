@@ -28,10 +28,15 @@ public:
         // An https:// address only: the server took a secure connection whose certificate
         // verified, whatever came after.
         bool encrypted = false;
-        // An https:// address only: nothing there speaks TLS (the connection was refused or
-        // never taken, or the other end answered in something that is not TLS). Never set for
-        // a certificate that does not verify.
+        // An https:// address only: nothing there speaks TLS: the server's port refused the
+        // connection or took none within the connect bound, or it answered with bytes that
+        // are no TLS. Never set once a TLS record came (an alert, a handshake cut short, a
+        // certificate that does not verify), for a connection that closed or stalled before
+        // any byte, nor for a proxy's failure.
         bool tlsAbsent = false;
+        // The server's HTTP answer came whole, whatever its status: also an answer over the
+        // size cap and a redirect that was not followed.
+        bool answered = false;
     };
 
     virtual ~HttpGetter() = default;

@@ -144,8 +144,10 @@ bool MailChecker::CheckMail(const QString& email, const QString& password, Check
                 ErrorReport::maskSecret(plainBecause.left(ErrorReport::kMaxSrcText), url) +
                 QStringLiteral("), so it was asked without encryption; it is not kept as one "
                                "that speaks TLS."));
-    // Only a status answer over verified TLS proves the host serves the page there.
-    if (statusOverTls && !m_secureHosts.stored(server))
+    // Only a status answer over verified TLS proves the host serves the page there. Each one
+    // writes the host where it is still missing (a file that failed before, a host kept by an
+    // earlier version in the settings alone).
+    if (statusOverTls)
         rememberSecure(server);
     if (answer.outcome != Outcome::Ok) {
         reportFailure(transferFailure(answer), url, QString());

@@ -111,6 +111,15 @@ TEST_F(ResolverTest, AHungLookupTimesOutEveryTimeOnOneThread)
     EXPECT_LE(threadCount(), threadsBefore + 1);
 }
 
+// Each spelling of a name libcurl takes as its own is looked up and handed over as such.
+TEST_F(ResolverTest, EverySpellingOfANameIsLookedUp)
+{
+    for (const char* name : {"slow.ostrel.test", "SLOW.Ostrel.Test", "slow.ostrel.test."}) {
+        const auto answer = getter.get(url(name));
+        EXPECT_EQ(answer.outcome, Outcome::Ok) << name << ": " << answer.reason.toStdString();
+    }
+}
+
 // A lookup slower than the bound fails that check only: its answer, when it comes, serves the
 // next one.
 TEST_F(ResolverTest, ASlowLookupCostsOneCheckAtMost)

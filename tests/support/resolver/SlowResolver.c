@@ -1,7 +1,8 @@
 /* A resolver that hangs or dawdles for chosen names, put in front of the C library's with
  * LD_PRELOAD. OSTREL_TEST_LOOKUPS lists the names, comma-separated, each as
  *     NAME:MILLISECONDS[:dual]
- * A lookup of NAME (or of a name under it) then never returns for a negative delay; otherwise
+ * A lookup of NAME (or of a name under it, in any case, with or without the root's dot) then never
+ * returns for a negative delay; otherwise
  * it answers after the delay with 127.0.0.1, or with ::1 and then 127.0.0.1 when ":dual"
  * follows. Any other name goes to the C library. ostrel_test_lookups(NAME) says how often a
  * listed name was asked for. */
@@ -15,8 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
-typedef int (*getaddrinfo_fn)(const char*, const char*, const struct addrinfo*,
-                              struct addrinfo**);
+typedef int (*getaddrinfo_fn)(const char*, const char*, const struct addrinfo*, struct addrinfo**);
 
 enum { kMaxNames = 16, kNameSize = 256 };
 
@@ -59,10 +59,13 @@ static struct Listed* find(const char* node, int count)
     pthread_mutex_lock(&mutex);
     if (listedCount < 0)
         readList();
-    const size_t nodeLength = node ? strlen(node) : 0;
+    size_t nodeLength = node ? strlen(node) : 0;
+    if (nodeLength > 0 && node[nodeLength - 1] == '.')
+        --nodeLength; /* the root's dot */
     for (int i = 0; i < listedCount && !found; ++i) {
         const size_t length = strlen(listed[i].name);
-        if (nodeLength >= length && strcasecmp(node + nodeLength - length, listed[i].name) == 0 &&
+        if (nodeLength >= length &&
+            strncasecmp(node + nodeLength - length, listed[i].name, length) == 0 &&
             (nodeLength == length || node[nodeLength - length - 1] == '.'))
             found = &listed[i];
     }

@@ -175,7 +175,7 @@ QByteArray urlPart(CURLU* parts, CURLUPart part, unsigned int flags)
     char* text = nullptr;
     if (curl_url_get(parts, part, &text, flags) != CURLUE_OK)
         return {};
-    const QByteArray value(text);
+    QByteArray value(text);
     curl_free(text);
     return value;
 }
@@ -289,8 +289,9 @@ long millisecondsLeft(Clock::duration left)
 // Runs the transfer with the names it needs looked up here. First the name libcurl connects
 // to, the proxy's where the environment names one; when libcurl stops at a name it holds no
 // address of (the server's where no_proxy spares it, a redirect's to another host), that one is
-// looked up and the transfer starts over. A transfer stopped at its first lookup has sent
-// nothing. *lookupTimedOut tells of a lookup that did not end within the connect bound.
+// looked up and the transfer starts over (a stop at its first lookup has sent nothing; after a
+// redirect, the first server is asked again). *lookupTimedOut tells of a lookup that did not end
+// within the connect bound.
 CURLcode performWithOwnLookups(CURL* curl, const QByteArray& url,
                                const CurlHttpGetter::Limits& limits, bool* lookupTimedOut,
                                const std::function<void()>& beforeEachTry)
@@ -437,7 +438,7 @@ HttpGetter::Result CurlHttpGetter::get(const QByteArray& url)
         errorText[0] = '\0';
     });
     if (lookupTimedOut) {
-        // Nothing was asked of the server, so nothing is known of its TLS either.
+        // A name that never came says nothing of whether the server speaks TLS.
         curl_easy_cleanup(curl);
         curl_slist_free_all(headers);
         result.outcome = Result::Outcome::TimedOut;

@@ -1,4 +1,5 @@
 #include "core/check/BusyWait.h"
+#include "core/check/CheckScheduler.h"
 #include "core/check/MailChecker.h"
 #include "core/settings/GlobalVar.h"
 #include "core/settings/SettingsStore.h"
@@ -12,6 +13,7 @@
 #include "support/TempConfig.h"
 
 #include <QDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -228,8 +230,9 @@ TEST_F(ResolverTest, ARedirectsNameIsLookedUpToo)
     }
 }
 
-// The whole check: each one with a hung name ends and says why, so the next one runs.
-TEST(ResolverCheckTest, EachCheckWithAHungNameEndsAndSaysWhy)
+// Timed checks on the scheduler's own timer: each one with a hung name ends and says why, so
+// the next one falls due and runs.
+TEST(ResolverCheckTest, TimedChecksWithAHungNameGoOnFailingOneByOne)
 {
     NoProxyFromOutside noProxy;
     TempConfig config;
@@ -245,17 +248,26 @@ TEST(ResolverCheckTest, EachCheckWithAHungNameEndsAndSaysWhy)
     CurlHttpGetter http{oneSecondToConnect()};
     BusyWait wait;
     MailChecker checker{state, settings, host, log, sound, http, wait};
+    int checks = 0;
+    // Every three seconds.
+    CheckScheduler scheduler(
+        wait, state.sUserName, [] { return QStringLiteral("0.05"); },
+        [&] {
+            ++checks;
+            checker.CheckMail(CheckMode::Normal);
+        });
 
     const int threadsBefore = threadCount();
-    for (int i = 0; i < 4; ++i) {
-        SCOPED_TRACE(i);
-        checker.CheckMail(CheckMode::Normal);
-        ASSERT_FALSE(host.tips.isEmpty());
-        EXPECT_TRUE(host.tips.last().contains("Connection timed out after 1 s"))
-            << host.tips.last().toStdString();
-        EXPECT_EQ(host.icons.last(), TrayPicture::CheckFailed);
+    scheduler.setRunning(true);
+    constexpr int kChecks = 3;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host.icons.size() >= kChecks; }, 120000));
+    scheduler.setRunning(false);
+    EXPECT_EQ(checks, host.icons.size());
+    for (int i = 0; i < host.tips.size(); ++i) {
+        EXPECT_EQ(host.icons.value(i), TrayPicture::CheckFailed) << i;
+        EXPECT_TRUE(host.tips[i].contains("Connection timed out after 1 s"))
+            << host.tips[i].toStdString();
     }
-    EXPECT_EQ(host.icons.size(), 4);
     EXPECT_EQ(lookupsOf("stuck.ostrel.test"), 1);
     EXPECT_LE(threadCount(), threadsBefore + 1);
 }

@@ -175,6 +175,9 @@ int main(int argc, char** argv)
         break;
     }
 
+    // What saves of an earlier run, killed midway, left beside the settings file.
+    settings.removeLeftovers();
+
     SyslogEventLog log;
     if (!guardWarning.isEmpty())
         log.write(guardWarning);

@@ -1,16 +1,20 @@
 #include "core/settings/SettingsStore.h"
 #include "support/FakeSecretStore.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <functional>
+#include <iostream>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -417,4 +421,77 @@ TEST_F(SettingsFaults, TwoWritersRacingLoseNothing)
             ++lost;
     }
     EXPECT_EQ(lost, 0) << "rounds that lost a change or the original, of " << kRounds;
+}
+
+// Saves cut short by kill -9 leave their new files and QSettings' locks of them beside the
+// settings file. The next start removes those unchanged for a minute; a fresh one (a save of
+// another copy under way) stays, as do the file, its lock, its backups and other files' leftovers.
+TEST_F(SettingsFaults, LeftoversOfKilledSavesGoAtTheNextStart)
+{
+    const QString file = path("Ostrel/Ostrel.conf");
+    write(file, kAccount);
+    const QDir dir = QFileInfo(file).absoluteDir();
+    constexpr int kKills = 30;
+    for (int round = 0; round < kKills; ++round) {
+        const pid_t saver = ::fork();
+        if (saver == 0) {
+            SettingsStore store(secrets, file);
+            for (int i = 0;; ++i)
+                store.Save(SettingsKeys::UpdateDelay, QString::number(i % 10));
+        }
+        // Somewhere in the first few saves.
+        ::usleep(useconds_t(30000 + 37000 * round % 200000));
+        ::kill(saver, SIGKILL);
+        ::waitpid(saver, nullptr, 0);
+    }
+    const QStringList killed = dir.entryList({"Ostrel.conf.*"}, QDir::Files | QDir::Hidden);
+    std::cout << kKills << " kills left " << killed.join(' ').toStdString() << "\n";
+
+    const struct {
+        const char* name;
+        bool old;
+        bool stays;
+    } cases[] = {
+        {"Ostrel.conf.Ab3dEf", true, false},      // a new file never renamed into place
+        {"Ostrel.conf.Ab3dEf.lock", true, false}, // QSettings' lock while writing it
+        {"Ostrel.conf.Zz9xYw", false, true},      // another copy's save under way
+        {"Ostrel.conf.Zz9xYw.lock", false, true},
+        {"Ostrel.conf.damaged", true, true}, // backups
+        {"Ostrel.conf.damaged.1", true, true},
+        {"Other.conf.Ab3dEf", true, true}, // another settings file's
+        {"Ostrel.conf.Ab3dE", true, true}, // names no save makes
+        {"Ostrel.conf.Ab3dEfG", true, true},
+        {"Ostrel.conf.Ab-dEf", true, true},
+    };
+    const auto age = [](const QString& name, bool old) {
+        const QDateTime when = QDateTime::currentDateTime().addSecs(old ? -120 : -5);
+        QFile touched(name);
+        ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(touched.setFileTime(when, QFileDevice::FileModificationTime));
+    };
+    // What the kills left is as old as anything else a minute later.
+    for (const QString& name : killed)
+        age(dir.filePath(name), true);
+    for (const auto& c : cases) {
+        write(dir.filePath(c.name), "x");
+        age(dir.filePath(c.name), c.old);
+    }
+    SettingsStore store(secrets, file);
+    {
+        // Not while another copy holds the lock: its save is under way.
+        QLockFile held(file + ".lock");
+        ASSERT_TRUE(held.tryLock(0));
+        EXPECT_EQ(store.removeLeftovers(), 0);
+    }
+    EXPECT_GE(store.removeLeftovers(), 2);
+
+    for (const auto& c : cases)
+        EXPECT_EQ(dir.exists(c.name), c.stays) << c.name;
+    const QStringList left = dir.entryList({"Ostrel.conf.*"}, QDir::Files | QDir::Hidden);
+    for (const QString& name : killed) {
+        if (name != "Ostrel.conf.lock") {
+            EXPECT_FALSE(left.contains(name)) << name.toStdString();
+        }
+    }
+    EXPECT_EQ(store.Get(SettingsKeys::UserName), "jo@example.com");
 }

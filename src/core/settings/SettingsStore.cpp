@@ -1,6 +1,7 @@
 #include "core/settings/SettingsStore.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -314,6 +315,58 @@ QString SettingsStore::defaultFilePath()
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
            QLatin1Char('/') + QLatin1String(kApplication) + QLatin1Char('/') +
            QLatin1String(kApplication) + QStringLiteral(".conf");
+}
+
+namespace
+{
+
+// A new file of a save beside `base` (QTemporaryFile's six letters or digits after a dot), or
+// the lock QSettings held while writing it.
+bool isLeftoverName(const QString& name, const QString& base)
+{
+    constexpr int kRandomPart = 6;
+    if (!name.startsWith(base + QLatin1Char('.')))
+        return false;
+    QString rest = name.mid(base.size() + 1);
+    if (rest.endsWith(QLatin1String(".lock")))
+        rest.chop(5);
+    if (rest.size() != kRandomPart)
+        return false;
+    for (const QChar c : rest) {
+        if (c.unicode() > 0x7f || !c.isLetterOrNumber())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int SettingsStore::removeLeftovers() const
+{
+    const QString target = writeTarget(m_filePath);
+    if (target.isEmpty() || !QFileInfo::exists(QFileInfo(target).absolutePath()))
+        return 0;
+    // Held while it looks, as a save holds it from its read to its rename: nothing found then
+    // is a save in progress. Another copy's save under way now is simply left for next time.
+    QLockFile lock(target + QStringLiteral(".lock"));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0))
+        return 0;
+    const QFileInfo info(target);
+    const QDir dir = info.absoluteDir();
+    const QString base = info.fileName();
+    const QDateTime oldest = QDateTime::currentDateTimeUtc().addSecs(-qint64(kLeftoverAgeSeconds));
+    int removed = 0;
+    const QFileInfoList candidates =
+        dir.entryInfoList({base + QStringLiteral(".*")},
+                          QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QFileInfo& file : candidates) {
+        if (!isLeftoverName(file.fileName(), base) || file.lastModified() > oldest)
+            continue;
+        if (QFile::remove(file.absoluteFilePath()))
+            ++removed;
+    }
+    return removed;
 }
 
 QString SettingsStore::damagedFilePath() const

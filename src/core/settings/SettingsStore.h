@@ -34,6 +34,13 @@ public:
     // Where a settings file that does not parse is kept when a save replaces it; a later one
     // goes to the same name with ".1", ".2", ... after it, so no backup is ever written over.
     QString damagedFilePath() const;
+    // Removes what saves cut short (the program killed midway) left beside the file: new files
+    // never renamed into place, and the locks QSettings held while writing them. Only while
+    // holding the store's lock, as every save does from its read to its rename, and only files
+    // unchanged for kLeftoverAgeSeconds. Called once at start; returns how many went.
+    int removeLeftovers() const;
+    static constexpr int kLeftoverAgeSeconds = 60;
+
     // A sentence for the person or the log about a save that failed: where, and why.
     QString saveFailure(const SaveResult& failed) const;
 

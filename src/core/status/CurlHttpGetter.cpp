@@ -1,8 +1,19 @@
 #include "core/status/CurlHttpGetter.h"
 
+#include "core/status/NameLookup.h"
+
 #include <QCoreApplication>
 #include <QList>
+#include <QSet>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include <arpa/inet.h>
 #include <curl/curl.h>
 
 #include <netinet/in.h>
@@ -205,6 +216,234 @@ void setTrustStore(CURL* curl)
     curl_easy_setopt(curl, CURLOPT_CAPATH, dir.isEmpty() ? nullptr : dir.constData());
 }
 
+QString connectionTimedOut(int seconds)
+{
+    return QCoreApplication::translate("CurlHttpGetter", "Connection timed out after %1 s")
+        .arg(seconds);
+}
+
+// Where libcurl connects: a host and port, the name as the resolver is asked for it.
+struct Endpoint {
+    QByteArray host; // lower case, punycode, an IPv6 address without its brackets
+    long port = 0;
+    bool numeric = false; // an address already: libcurl looks nothing up for it
+
+    QByteArray key() const { return host + ':' + QByteArray::number(port); }
+};
+
+using UrlParts = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+
+QByteArray urlPart(CURLU* parts, CURLUPart part, unsigned int flags)
+{
+    char* text = nullptr;
+    if (curl_url_get(parts, part, &text, flags) != CURLUE_OK)
+        return {};
+    QByteArray value(text);
+    curl_free(text);
+    return value;
+}
+
+// libcurl's own reading of an address; a proxy's port is 1080 unless it says otherwise (443
+// for an https:// proxy), as libcurl takes it.
+std::optional<Endpoint> endpointOf(const QByteArray& url, bool proxy)
+{
+    const UrlParts parts(curl_url(), curl_url_cleanup);
+    const unsigned int flags = CURLU_NON_SUPPORT_SCHEME | (proxy ? CURLU_GUESS_SCHEME : 0);
+    if (!parts || url.isEmpty() ||
+        curl_url_set(parts.get(), CURLUPART_URL, url.constData(), flags) != CURLUE_OK)
+        return std::nullopt;
+    Endpoint endpoint;
+    endpoint.host = urlPart(parts.get(), CURLUPART_HOST, CURLU_PUNYCODE).toLower();
+    if (endpoint.host.startsWith('[') && endpoint.host.endsWith(']'))
+        endpoint.host = endpoint.host.mid(1, endpoint.host.size() - 2);
+    if (endpoint.host.isEmpty())
+        return std::nullopt;
+    QByteArray port = urlPart(parts.get(), CURLUPART_PORT, proxy ? 0 : CURLU_DEFAULT_PORT);
+    if (port.isEmpty() && proxy)
+        port = urlPart(parts.get(), CURLUPART_SCHEME, 0).toLower() == "https" ? "443" : "1080";
+    endpoint.port = port.toLong();
+    unsigned char address[sizeof(in6_addr)];
+    endpoint.numeric = ::inet_pton(AF_INET, endpoint.host.constData(), address) == 1 ||
+                       ::inet_pton(AF_INET6, endpoint.host.constData(), address) == 1;
+    return endpoint;
+}
+
+// The proxy the environment names for this address, read as libcurl reads it: the scheme's
+// variable (never HTTP_PROXY in upper case), then all_proxy. Whether libcurl takes it for this
+// host (no_proxy) is libcurl's to say.
+std::optional<Endpoint> proxyOf(const QByteArray& url)
+{
+    const QByteArray scheme = url.left(url.indexOf(':')).toLower();
+    const QByteArray variable = scheme + "_proxy";
+    QByteArray value = qgetenv(variable.constData());
+    if (value.isNull() && scheme != "http")
+        value = qgetenv(variable.toUpper().constData());
+    if (value.isNull())
+        value = qgetenv("all_proxy");
+    if (value.isNull())
+        value = qgetenv("ALL_PROXY");
+    return endpointOf(value, true);
+}
+
+// libcurl's own resolver joins its lookup thread before a transfer ends, so a getaddrinfo that
+// never returns would hold the check forever. Every name is looked up by NameLookup instead and
+// handed over with CURLOPT_RESOLVE; libcurl is stopped before it starts a lookup of its own.
+struct ResolveGate {
+    CURL* curl = nullptr;
+    std::optional<Endpoint> proxy; // the environment's, while libcurl may still take it
+    QSet<QByteArray> handedOver;   // host:port keys in CURLOPT_RESOLVE
+    bool proxyFirst = false;       // libcurl was seen to ask for the proxy's IPv6 address first
+    int asked = 0;                 // lookups libcurl began in this transfer
+    bool stopped = false;          // one of them was stopped
+};
+
+int beforeLookup(void* /*resolverState*/, void* /*reserved*/, void* data)
+{
+    auto* gate = static_cast<ResolveGate*>(data);
+    if (gate->asked++ == 0 && gate->proxyFirst)
+        return 0;
+    char* effective = nullptr;
+    curl_easy_getinfo(gate->curl, CURLINFO_EFFECTIVE_URL, &effective);
+    const std::optional<Endpoint> target =
+        endpointOf(effective ? QByteArray(effective) : QByteArray(), false);
+    // libcurl asks only for what it holds no address of: when all it may ask for now is handed
+    // over or numeric, this is a numeric address, which it reads without the resolver.
+    const auto settled = [gate](const Endpoint& endpoint) {
+        return endpoint.numeric || gate->handedOver.contains(endpoint.key());
+    };
+    if (target && settled(*target) && (!gate->proxy || settled(*gate->proxy)))
+        return 0;
+    gate->stopped = true;
+    return 1;
+}
+
+// The addresses found for each name, as CURLOPT_RESOLVE entries for each port wanted of it.
+class AddressBook
+{
+public:
+    ~AddressBook() { curl_slist_free_all(m_entries); }
+
+    void add(const Endpoint& endpoint, const QList<QByteArray>& addresses, ResolveGate& gate)
+    {
+        // An entry cannot name an IPv6 address as its host: libcurl reads that one itself.
+        if (endpoint.host.contains(':') || gate.handedOver.contains(endpoint.key()))
+            return;
+        QByteArray entry = endpoint.key() + ':';
+        for (const QByteArray& address : addresses)
+            entry += (address.contains(':') ? '[' + address + ']' : address) + ',';
+        entry.chop(1);
+        m_entries = curl_slist_append(m_entries, entry.constData());
+        gate.handedOver.insert(endpoint.key());
+    }
+    curl_slist* entries() const { return m_entries; }
+
+private:
+    curl_slist* m_entries = nullptr;
+};
+
+using Clock = NameLookup::Clock;
+
+long millisecondsLeft(Clock::duration left)
+{
+    return long(std::max<Clock::rep>(
+        1, std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
+}
+
+// Runs the transfer with the names it needs looked up here. First the name libcurl connects
+// to, the proxy's where the environment names one; when libcurl stops at a name it holds no
+// address of (the server's where no_proxy spares it, a redirect's to another host), that one is
+// looked up and the transfer starts over (a stop at its first lookup has sent nothing; after a
+// redirect, the first server is asked again). *lookupTimedOut tells of a lookup that did not end
+// within the connect bound.
+CURLcode performWithOwnLookups(CURL* curl, const QByteArray& url,
+                               const CurlHttpGetter::Limits& limits, bool* lookupTimedOut,
+                               const std::function<void()>& beforeEachTry)
+{
+    const auto connectBound = std::chrono::seconds(limits.connectSeconds);
+    const auto transferEnd = Clock::now() + std::chrono::seconds(limits.transferSeconds);
+    ResolveGate gate;
+    gate.curl = curl;
+    gate.proxy = proxyOf(url);
+    curl_easy_setopt(curl, CURLOPT_RESOLVER_START_FUNCTION, beforeLookup);
+    curl_easy_setopt(curl, CURLOPT_RESOLVER_START_DATA, &gate);
+    AddressBook book;
+    std::map<QByteArray, QList<QByteArray>> found; // by host name, for another port of it
+    QSet<QByteArray> tried;
+
+    std::optional<Endpoint> wanted = gate.proxy ? gate.proxy : endpointOf(url, false);
+    CURLcode code = CURLE_COULDNT_RESOLVE_HOST;
+    for (int round = 0; round <= limits.maxRedirects + 2; ++round) {
+        Clock::duration connectLeft = connectBound;
+        if (wanted) {
+            tried.insert(wanted->key());
+            auto addresses = found.find(wanted->host);
+            if (addresses == found.end() && wanted->numeric) {
+                addresses = found.emplace(wanted->host, QList<QByteArray>{wanted->host}).first;
+            } else if (addresses == found.end()) {
+                const auto lookupStart = Clock::now();
+                const NameLookup::Answer answer = NameLookup::find(
+                    wanted->host, std::min(lookupStart + connectBound, transferEnd));
+                if (answer.status == NameLookup::Answer::Status::TimedOut) {
+                    *lookupTimedOut = true;
+                    return CURLE_OPERATION_TIMEDOUT;
+                }
+                connectLeft -= Clock::now() - lookupStart;
+                addresses = found.emplace(wanted->host, answer.addresses).first;
+            }
+            // A name the resolver does not know stays unknown to libcurl: it fails on it.
+            if (addresses->second.isEmpty() && round > 0)
+                break;
+            if (!addresses->second.isEmpty()) {
+                book.add(*wanted, addresses->second, gate);
+                // A redirect from http to https on the same host needs no second round.
+                if (!gate.proxy || wanted->key() != gate.proxy->key()) {
+                    for (const long port : {80L, 443L})
+                        book.add(Endpoint{wanted->host, port, false}, addresses->second, gate);
+                }
+            }
+        }
+        curl_easy_setopt(curl, CURLOPT_RESOLVE, book.entries());
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, millisecondsLeft(connectLeft));
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, millisecondsLeft(transferEnd - Clock::now()));
+        beforeEachTry();
+        gate.asked = 0;
+        gate.stopped = false;
+        code = curl_easy_perform(curl);
+        if (!gate.stopped)
+            break;
+
+        wanted.reset();
+        std::optional<Endpoint> next;
+        if (code == CURLE_COULDNT_RESOLVE_PROXY) {
+            next = proxyOf(url);
+            gate.proxy = next;
+            // Only an IPv6 address gets here, libcurl's to read once it is known to be the
+            // proxy's.
+            if (next && next->numeric) {
+                if (gate.proxyFirst)
+                    break;
+                gate.proxyFirst = true;
+                continue;
+            }
+        } else {
+            char* effective = nullptr;
+            curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective);
+            next = endpointOf(effective ? QByteArray(effective) : QByteArray(), false);
+            // The server's IPv6 address: libcurl went for it, so no proxy stands in the way.
+            if (next && next->numeric) {
+                if (!gate.proxy)
+                    break;
+                gate.proxy.reset();
+                continue;
+            }
+        }
+        if (!next || tried.contains(next->key()))
+            break;
+        wanted = next;
+    }
+    return code;
+}
+
 } // namespace
 
 CurlHttpGetter::CurlHttpGetter() : CurlHttpGetter(Limits{}) {}
@@ -247,8 +486,6 @@ HttpGetter::Result CurlHttpGetter::get(const QByteArray& url)
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, long(m_limits.maxRedirects));
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(m_limits.connectSeconds));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(m_limits.transferSeconds));
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(m_limits.maxBytes));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -268,7 +505,22 @@ HttpGetter::Result CurlHttpGetter::get(const QByteArray& url)
         curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
     }
 
-    const CURLcode code = curl_easy_perform(curl);
+    bool lookupTimedOut = false;
+    const CURLcode code = performWithOwnLookups(curl, url, m_limits, &lookupTimedOut, [&] {
+        download.body.clear();
+        download.tooLarge = false;
+        errorText[0] = '\0';
+        // What a try that was started over saw of the TLS port is not this try's.
+        watch = Watch{};
+    });
+    if (lookupTimedOut) {
+        // A name that never came says nothing of whether the server speaks TLS.
+        curl_easy_cleanup(curl);
+        curl_slist_free_all(headers);
+        result.outcome = Result::Outcome::TimedOut;
+        result.reason = connectionTimedOut(m_limits.connectSeconds);
+        return result;
+    }
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
     curl_off_t connectedAt = 0;
     curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connectedAt);
@@ -347,9 +599,8 @@ HttpGetter::Result CurlHttpGetter::get(const QByteArray& url)
             return result;
         }
         result.outcome = Outcome::TimedOut;
-        result.reason =
-            QCoreApplication::translate("CurlHttpGetter", "Connection timed out after %1 s")
-                .arg(connectedAt > 0 ? m_limits.transferSeconds : m_limits.connectSeconds);
+        result.reason = connectionTimedOut(connectedAt > 0 ? m_limits.transferSeconds
+                                                           : m_limits.connectSeconds);
         return result;
     default:
         result.outcome = Outcome::Failed;

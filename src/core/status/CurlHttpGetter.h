@@ -5,7 +5,8 @@
 // HttpGetter over libcurl: http:// and https:// only, the URL's path and query as given, the
 // proxy of the environment, up to a few redirects and never from https:// to http://.
 // Certificates are checked against the system's trust store, or the one SSL_CERT_FILE or
-// SSL_CERT_DIR names.
+// SSL_CERT_DIR names. Names are looked up by NameLookup within the connect bound, so a resolver
+// that never answers costs one timed-out transfer, never a transfer that does not end.
 class CurlHttpGetter final : public HttpGetter
 {
 public:

@@ -33,6 +33,11 @@ namespace
 {
 
 const QString kProgram = QStringLiteral("ostrel-notifier");
+// The name tray hosts list the item by (Qt gives a StatusNotifierItem's Title and Id as the
+// application's name) and screen readers call the program. The same in every language, so that
+// a host keeps what the person chose for the item. Not set as the display name: Qt's X11 windows
+// add that to every caption.
+const QString kApplicationName = QStringLiteral("Ostrel Mail Notifier");
 // Also the icon's name in the theme and the AppStream id.
 const QString kApplicationId = QStringLiteral("com.ostrel.Notifier");
 
@@ -125,7 +130,7 @@ int main(int argc, char** argv)
     // Qt sees no arguments: its own options (-platform, -style, ...) are refused above.
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
-    QApplication::setApplicationName(kProgram);
+    QApplication::setApplicationName(kApplicationName);
     QApplication::setDesktopFileName(kApplicationId);
     Translations::install();
     WindowIconOnFirstShow windowIcon;

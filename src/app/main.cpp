@@ -106,18 +106,15 @@ CommandLine readCommandLine(int argc, char** argv)
         line.exitStatus = 2;
         return line;
     }
-    if (parser.isSet(help)) {
-        print(stdout, parser.helpText());
-        line.exitStatus = 0;
-    } else if (parser.isSet(version)) {
+    // Help also where nothing else is asked for: an empty command line never comes here.
+    if (parser.isSet(version) && !parser.isSet(help)) {
         print(stdout, QStringLiteral("%1 %2.%3.%4\n")
                           .arg(kProgram)
                           .arg(Version::major)
                           .arg(Version::minor)
                           .arg(Version::revision));
         line.exitStatus = 0;
-    } else if (!parser.isSet(settings)) {
-        // An empty command line never comes here; anything else that asks for no run is help.
+    } else if (parser.isSet(help) || !parser.isSet(settings)) {
         print(stdout, parser.helpText());
         line.exitStatus = 0;
     }

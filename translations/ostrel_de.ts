@@ -499,5 +499,17 @@ ein erneuter Start holt das Fenster des bereits laufenden Programms hervor.</tra
         <source>Ostrel Mail Notifier</source>
         <translation>Ostrel-E-Mail-Benachrichtigung</translation>
     </message>
+    <message>
+        <source>Keeps the settings in FILE in place of the usual file, and the password under a keyring entry of its own.</source>
+        <translation>Speichert die Einstellungen in DATEI statt in der üblichen Datei und das Passwort unter einem eigenen Eintrag im Schlüsselbund.</translation>
+    </message>
+    <message>
+        <source>FILE</source>
+        <translation>DATEI</translation>
+    </message>
+    <message>
+        <source>The settings file has no name.</source>
+        <translation>Die Einstellungsdatei hat keinen Namen.</translation>
+    </message>
 </context>
 </TS>

@@ -499,5 +499,17 @@ le relancer affiche la fenêtre de l’instance déjà lancée.</translation>
         <source>Ostrel Mail Notifier</source>
         <translation>Notificateur de courrier Ostrel</translation>
     </message>
+    <message>
+        <source>Keeps the settings in FILE in place of the usual file, and the password under a keyring entry of its own.</source>
+        <translation>Conserver les paramètres dans FICHIER au lieu du fichier habituel, et le mot de passe sous une entrée du trousseau de clés qui lui est propre.</translation>
+    </message>
+    <message>
+        <source>FILE</source>
+        <translation>FICHIER</translation>
+    </message>
+    <message>
+        <source>The settings file has no name.</source>
+        <translation>Le fichier de paramètres n’a pas de nom.</translation>
+    </message>
 </context>
 </TS>

@@ -20,11 +20,13 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QSessionManager>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
+#include <optional>
 
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -33,6 +35,11 @@ namespace
 {
 
 const QString kProgram = QStringLiteral("ostrel-notifier");
+// The name tray hosts list the item by (Qt gives a StatusNotifierItem's Title and Id as the
+// application's name) and screen readers call the program. The same in every language, so that
+// a host keeps what the person chose for the item. Not set as the display name: Qt's X11 windows
+// add that to every caption.
+const QString kApplicationName = QStringLiteral("Ostrel Mail Notifier");
 // Also the icon's name in the theme and the AppStream id.
 const QString kApplicationId = QStringLiteral("com.ostrel.Notifier");
 
@@ -41,30 +48,36 @@ void print(FILE* stream, const QString& text)
     std::fputs(text.toLocal8Bit().constData(), stream);
 }
 
-// Answers --help and --version and refuses anything else, before any window system is touched:
-// nothing on the command line configures the program, its settings stay in the settings file.
-// Any argument ends the program here, with this exit status.
-int answerCommandLine(int argc, char** argv)
+// What the command line asks for: an answer and an exit status, or a run with a settings file.
+struct CommandLine {
+    std::optional<int> exitStatus; // set: answered (or refused) and the program ends with it
+    QString settingsFile;          // the settings file the run uses
+};
+
+// Answers --help and --version, takes --settings FILE and refuses anything else, before any
+// window system is touched: the settings stay in the settings file, and only which file it is
+// may be given here.
+CommandLine readCommandLine(int argc, char** argv)
 {
     QCoreApplication core(argc, argv); // for the usage line's program name; needs no display
     Translations::install();
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    // The path this run would use, $XDG_CONFIG_HOME resolved.
-    parser.setApplicationDescription(
-        QCoreApplication::translate("main",
-                                    "Shows in the notification area when new mail reaches your "
-                                    "Ostrel account.\nIts settings are in %1;\nstarting it again "
-                                    "brings up the running copy's window.")
-            .arg(SettingsStore::defaultFilePath()));
     const QCommandLineOption help(
         {QStringLiteral("h"), QStringLiteral("help")},
         QCoreApplication::translate("main", "Displays this help and exits."));
     const QCommandLineOption version(
         {QStringLiteral("v"), QStringLiteral("version")},
         QCoreApplication::translate("main", "Displays the version and exits."));
+    const QCommandLineOption settings(
+        QStringLiteral("settings"),
+        QCoreApplication::translate("main", "Keeps the settings in FILE in place of the usual "
+                                            "file, and the password under a keyring entry of "
+                                            "its own."),
+        QCoreApplication::translate("main", "FILE"));
     parser.addOption(help);
     parser.addOption(version);
+    parser.addOption(settings);
 
     QString error;
     if (!parser.parse(QCoreApplication::arguments()))
@@ -72,21 +85,40 @@ int answerCommandLine(int argc, char** argv)
     else if (!parser.positionalArguments().isEmpty())
         error = QCoreApplication::translate("main", "Unexpected argument '%1'.")
                     .arg(parser.positionalArguments().first());
+    else if (parser.isSet(settings) && parser.value(settings).isEmpty())
+        error = QCoreApplication::translate("main", "The settings file has no name.");
+
+    CommandLine line;
+    // A path of the file itself, whatever folder the program was started from: one copy runs
+    // per settings file, and its keyring entry is named by it.
+    line.settingsFile = parser.isSet(settings) && !parser.value(settings).isEmpty()
+                            ? QFileInfo(parser.value(settings)).absoluteFilePath()
+                            : SettingsStore::defaultFilePath();
+    parser.setApplicationDescription(
+        QCoreApplication::translate("main",
+                                    "Shows in the notification area when new mail reaches your "
+                                    "Ostrel account.\nIts settings are in %1;\nstarting it again "
+                                    "brings up the running copy's window.")
+            .arg(line.settingsFile));
     if (!error.isEmpty()) {
         print(stderr,
               kProgram + QStringLiteral(": ") + error + QStringLiteral("\n\n") + parser.helpText());
-        return 2;
+        line.exitStatus = 2;
+        return line;
     }
-    if (parser.isSet(help) || !parser.isSet(version)) {
+    // Help also where nothing else is asked for: an empty command line never comes here.
+    if (parser.isSet(version) && !parser.isSet(help)) {
+        print(stdout, QStringLiteral("%1 %2.%3.%4\n")
+                          .arg(kProgram)
+                          .arg(Version::major)
+                          .arg(Version::minor)
+                          .arg(Version::revision));
+        line.exitStatus = 0;
+    } else if (parser.isSet(help) || !parser.isSet(settings)) {
         print(stdout, parser.helpText());
-        return 0;
+        line.exitStatus = 0;
     }
-    print(stdout, QStringLiteral("%1 %2.%3.%4\n")
-                      .arg(kProgram)
-                      .arg(Version::major)
-                      .arg(Version::minor)
-                      .arg(Version::revision));
-    return 0;
+    return line;
 }
 
 // Gives the application its window icon when its first window shows: the theme's icon when
@@ -118,14 +150,19 @@ int main(int argc, char** argv)
 {
     // The process holds the password: no core file and no debugger of the user's may read it.
     ::prctl(PR_SET_DUMPABLE, 0);
-    if (argc > 1)
-        return answerCommandLine(argc, argv);
+    QString settingsFile;
+    if (argc > 1) {
+        const CommandLine line = readCommandLine(argc, argv);
+        if (line.exitStatus)
+            return *line.exitStatus;
+        settingsFile = line.settingsFile;
+    }
 
     preferXcbUnderWayland();
     // Qt sees no arguments: its own options (-platform, -style, ...) are refused above.
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
-    QApplication::setApplicationName(kProgram);
+    QApplication::setApplicationName(kApplicationName);
     QApplication::setDesktopFileName(kApplicationId);
     Translations::install();
     WindowIconOnFirstShow windowIcon;
@@ -140,9 +177,11 @@ int main(int argc, char** argv)
 
     GlobalVar state;
     // Each settings file keeps its own password in the keyring (README: the demo's, say).
+    if (settingsFile.isEmpty())
+        settingsFile = SettingsStore::defaultFilePath();
     KeychainSecretStore keyring(std::chrono::seconds(60),
-                                KeychainSecretStore::serviceFor(SettingsStore::defaultFilePath()));
-    SettingsStore settings(keyring);
+                                KeychainSecretStore::serviceFor(settingsFile));
+    SettingsStore settings(keyring, settingsFile);
 
     // One copy per session and settings file: a later start brings this one's window up, as a
     // double click on its icon does.

@@ -1,10 +1,18 @@
+#include "support/Desktop.h"
+#include "support/DevServer.h"
+#include "support/ProgramUnderTest.h"
+
+#include "desktop/keyring/KeychainSecretStore.h"
+
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-// The command line of the real program, run with no display and no session bus: it answers
-// --help and --version and refuses everything else, without starting anything.
+// The command line of the real program. Run with no display and no session bus it answers
+// --help and --version and refuses everything else, without starting anything; --settings
+// FILE names the settings file a run uses.
 
 namespace
 {
@@ -30,6 +38,17 @@ TEST(CommandLine, AnswersHelpAndVersionAndRefusesEverythingElse)
         {{"-platform", "offscreen"}, 2, "", "Unknown option 'platform'"},
         {{"-session", "1234"}, 2, "", "Unknown option 'session'"},
         {{"inbox"}, 2, "", "Unexpected argument 'inbox'"},
+        {{"--help"}, 0, "--settings <FILE>", ""},
+        {{"--settings"}, 2, "", "Missing value after '--settings'"},
+        {{"--settings", ""}, 2, "", "The settings file has no name."},
+        {{"--settings=a.conf", "b.conf"}, 2, "", "Unexpected argument 'b.conf'"},
+        {{"--settings", "a.conf", "--bogus"}, 2, "", "Unknown option 'bogus'"},
+        // Asked along with an answer, the file is named in it and nothing runs.
+        {{"--settings", "/tmp/ostrel-elsewhere.conf", "--help"},
+         0,
+         "Its settings are in /tmp/ostrel-elsewhere.conf",
+         ""},
+        {{"--settings", "x.conf", "--version"}, 0, "ostrel-notifier " OSTREL_VERSION "\n", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -58,6 +77,7 @@ TEST(CommandLine, AnswersHelpAndVersionAndRefusesEverythingElse)
         else
             EXPECT_EQ(err, QString());
         EXPECT_TRUE(QDir(config.path()).isEmpty()) << "no settings written";
+        EXPECT_FALSE(QFile::exists("/tmp/ostrel-elsewhere.conf"));
     }
 }
 
@@ -86,6 +106,65 @@ TEST(CommandLine, TheHelpNamesWhereTheSettingsAre)
         EXPECT_FALSE(help.contains(QLatin1Char('$'))) << help.toStdString();
         EXPECT_TRUE(help.contains(QLatin1String("-h, --help"))) << help.toStdString();
     }
+}
+
+// A run with its own settings file, as the demo starts one: that file's account is checked, the
+// usual file is left alone, and a second start with the same file, by any path, brings the
+// first copy's window up and ends.
+TEST(CommandLine, ARunWithSettingsKeepsToThatFileAndRunsOnceForIt)
+{
+    DevServer server;
+    server.control("/control/account", {{"email", "demo@example.com"}, {"password", "pw"}});
+    QTemporaryDir elsewhere;
+    const QString file = elsewhere.filePath("demo.conf");
+    {
+        QFile settings(file);
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write("[Mail%20Notification]\nSrvURL=" + server.host().toUtf8() +
+                       "\nUsername=demo@example.com\nPassword=pw\n");
+    }
+    // The usual file holds no account: a run on it would open the Options dialog.
+    const QByteArray usual = "[Mail%20Notification]\nUpdate%20Delay=7\n";
+    ProgramUnderTest program(usual);
+    program.process().setWorkingDirectory(elsewhere.path());
+    program.process().start(qEnvironmentVariable("OSTREL_NOTIFIER"),
+                            {QStringLiteral("--settings"), QStringLiteral("demo.conf")});
+    ASSERT_TRUE(Desktop::waitFor([&] { return !program.trayIconWindow().isEmpty(); }, 30000));
+    ASSERT_TRUE(Desktop::waitFor(
+        [&] { return server.requests().join(' ').contains("EMAIL=demo%40example%2Ecom"); }, 30000))
+        << "the start-up check asks for the file's account: "
+        << server.requests().join(' ').toStdString();
+    EXPECT_TRUE(program.windowNamed(QStringLiteral("Options")).isEmpty());
+    // The password moved from the file into the keyring entry of that file.
+    const auto fileHolds = [&file](const QByteArray& text) {
+        QFile settings(file);
+        return settings.open(QIODevice::ReadOnly) && settings.readAll().contains(text);
+    };
+    EXPECT_TRUE(Desktop::waitFor([&] { return !fileHolds("Password=pw\n"); }, 20000));
+
+    const struct {
+        const char* directory;
+        QString path;
+    } again[] = {{"/", file}, {"", QStringLiteral("./demo.conf")}};
+    for (const auto& a : again) {
+        QProcess second;
+        second.setProcessEnvironment(program.process().processEnvironment());
+        second.setWorkingDirectory(*a.directory ? QString::fromLatin1(a.directory)
+                                                : elsewhere.path());
+        second.start(qEnvironmentVariable("OSTREL_NOTIFIER"),
+                     {QStringLiteral("--settings"), a.path});
+        ASSERT_TRUE(second.waitForFinished(20000)) << a.path.toStdString();
+        EXPECT_EQ(second.exitCode(), 0) << a.path.toStdString();
+    }
+    EXPECT_TRUE(Desktop::waitFor([&] {
+        return !program.windowNamed(QStringLiteral("Ostrel Mail Check")).isEmpty();
+    })) << "the running copy came forward";
+    EXPECT_EQ(program.process().state(), QProcess::Running);
+    EXPECT_EQ(program.config().settingsBytes(), usual) << "the usual file is left as it was";
+    Desktop::screenshot("settings-option-second-start");
+
+    KeychainSecretStore keyring(std::chrono::seconds(10), KeychainSecretStore::serviceFor(file));
+    keyring.remove(QStringLiteral("Password"));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include "core/Version.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QGroupBox>
 #include <QScreen>
@@ -346,4 +347,57 @@ TEST_F(OptionsDialogTest, EveryCaptionFitsWhateverTheFontAndScale)
             }
         }
     }
+}
+
+TEST_F(OptionsDialogTest, AScreenReaderNamesEachBoxByItsLabelAndMissesTheParkedPages)
+{
+    OptionsDialog* dialog = open();
+    // The name a screen reader speaks for each control, and its role.
+    const struct {
+        const char* control;
+        QAccessible::Role role;
+        const char* name;
+        const char* label; // the label tied to it, if any
+    } spoken[] = {
+        {"Text3", QAccessible::EditableText, "Email Address:", "Label3"},
+        {"Text4", QAccessible::EditableText, "Password:", "Label4"},
+        {"Check2", QAccessible::CheckBox, "Remember me", nullptr},
+        {"Check1", QAccessible::CheckBox, "Play sound when new mail arrives", nullptr},
+        {"Check3", QAccessible::CheckBox, "Show popup notification", nullptr},
+        {"Check4", QAccessible::CheckBox, "Show a desktop notification", nullptr},
+        {"cmdOK", QAccessible::Button, "OK", nullptr},
+        {"cmdCancel", QAccessible::Button, "Cancel", nullptr},
+        {"cmdApply", QAccessible::Button, "Apply", nullptr},
+    };
+    for (const auto& s : spoken) {
+        QAccessibleInterface* field =
+            QAccessible::queryAccessibleInterface(dialog->findChild<QWidget*>(s.control));
+        ASSERT_NE(field, nullptr) << s.control;
+        EXPECT_EQ(field->role(), s.role) << s.control;
+        EXPECT_EQ(field->text(QAccessible::Name), s.name) << s.control;
+        if (!s.label)
+            continue;
+        // The label says what it labels: a reader that starts from the label finds the box.
+        QAccessibleInterface* label =
+            QAccessible::queryAccessibleInterface(dialog->findChild<QWidget*>(s.label));
+        const auto labelled = label->relations(QAccessible::Labelled);
+        ASSERT_EQ(labelled.size(), 1) << s.label;
+        EXPECT_EQ(labelled.first().first, field) << s.label;
+    }
+    // The labels look as they did: no accelerator appeared.
+    EXPECT_EQ(control<QLabel>(dialog, "Label3")->text(), "Email Address:");
+    EXPECT_EQ(control<QLabel>(dialog, "Label4")->text(), "Password:");
+
+    // The pages no tab shows are not shown to assistive tools either; the account's page is.
+    for (const char* page : {"picOptions1", "picOptions2", "picOptions3"})
+        EXPECT_TRUE(QAccessible::queryAccessibleInterface(control<QWidget>(dialog, page))
+                        ->state()
+                        .invisible)
+            << page;
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(control<QWidget>(dialog, "picOptions0"))
+                     ->state()
+                     .invisible);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(control<QWidget>(dialog, "fraSample2"))
+                    ->state()
+                    .invisible);
 }

@@ -41,7 +41,9 @@ TEST(PopupEndToEnd, NewMailRaisesThePopupWhoseTextOpensTheInboxAndItLeavesByItse
         [&] { return !(popup = PopupWindow::fullyOut(program)).isEmpty(); }, 30000))
         << "the popup slides up after the check";
     // 100 twips inside the work area's right edge and above its bottom (1280 x 776 pixels).
-    EXPECT_EQ(Desktop::windowGeometry(popup), QRect(1107, 636, 167, 133));
+    // "You have 3 new messages." is 162 pixels in the test desktop's font: the box is widened
+    // from the design's 166 to 178 pixels (the notice, its frames and 4 pixels either side).
+    EXPECT_EQ(Desktop::windowGeometry(popup), QRect(1095, 636, 179, 133));
     Desktop::screenshot("popup-end-to-end");
 
     // The notice's line: 440 twips down the box, inside its 2 pixel frame.
@@ -90,7 +92,7 @@ TEST(PopupEndToEnd, UnderATopPanelThePopupHangsBelowItAtTheTopRight)
         [&] { return !(popup = PopupWindow::fullyOut(program)).isEmpty(); }, 30000))
         << "the popup comes down after the check";
     // 100 twips (7 pixels) inside the work area's right edge and below its top.
-    EXPECT_EQ(Desktop::windowGeometry(popup), QRect(1107, panelBottom + 7, 167, 133));
+    EXPECT_EQ(Desktop::windowGeometry(popup), QRect(1095, panelBottom + 7, 179, 133));
     Desktop::screenshot("popup-under-top-panel");
     EXPECT_TRUE(Desktop::waitFor([&] { return Desktop::windowName(popup).isEmpty(); }, 20000))
         << "and leaves by itself";

@@ -125,6 +125,9 @@ TEST_F(MsgFormTest, SlidesUpInTheWorkAreasCornerOpensTheInboxFromItsTextAndClose
     ASSERT_EQ(Twips::perPixelX(), 15);
     ASSERT_EQ(Twips::perPixelY(), 15);
 
+    // A font in which the notice fits the design's box with its margins: the design's sizes.
+    // (The test desktop's own font needs a wider box: the notice-fitting tests below.)
+    const DesktopFont font(QFont(QApplication::font().family(), 8));
     QPointer<MsgForm> form = showPopup();
     EXPECT_EQ(heights, (QList<int>{0, 200, 400, 600, 800, 1000, 1200, 1400, 1600, 1800, 2000}));
     // The bottom edge stays 100 twips above the work area's: 11540 twips, pixel 769.
@@ -346,8 +349,11 @@ TEST_F(MsgFormTest, TheNoticeFitsWhateverTheFontAndScale)
                 EXPECT_NEAR(form->geometry().right() + 1,
                             workArea.right() + 1 - Twips::toPixelsX(100), 1)
                     << qPrintable(what);
-                // Where the design's box is wide enough, it keeps the design's size.
-                if (textWidth + 2 * box->frameWidth() <= Twips::toPixelsX(2490)) {
+                // Where the design's box is wide enough for the notice, drawn a frame's width
+                // right of the box's centre, and 60 twips of margin on either side, it keeps
+                // the design's size.
+                if (textWidth + 4 * box->frameWidth() + 2 * Twips::toPixelsX(60) <=
+                    Twips::toPixelsX(2490)) {
                     EXPECT_EQ(box->width(), Twips::toPixelsX(2490)) << qPrintable(what);
                 }
                 ASSERT_TRUE(box->grab().save(screenshotPath(QString("popup-notice-%1-%2-%3%4")
@@ -399,6 +405,62 @@ TEST_F(MsgFormTest, OnADarkDesktopTheNoticeStaysReadable)
         EXPECT_TRUE(underlined) << c.name;
         EXPECT_GE(ReadableColour::contrast(c.expected, c.palette.color(QPalette::Button)), 4.5)
             << c.name;
+    }
+    QApplication::setPalette(before);
+}
+
+TEST_F(MsgFormTest, TheNoticeKeepsAMarginFromBothBordersInEveryLanguageAndFont)
+{
+    // Where the notice is drawn, found from the picture: the columns that hold its blue.
+    const auto inkColumns = [](const QImage& look, const QRect& inside) {
+        int first = -1;
+        int last = -1;
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            for (int y = inside.top(); y <= inside.bottom(); ++y) {
+                const QColor c = look.pixelColor(x, y);
+                if (c.blue() > c.red() + 60 && c.blue() > c.green() + 60) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                    break;
+                }
+            }
+        return std::pair{first, last};
+    };
+    const QPalette before = QApplication::palette();
+    QPalette light = before;
+    light.setColor(QPalette::Button, QColor(239, 239, 239));
+    QApplication::setPalette(light);
+    for (const char* locale : {"en_US", "de_DE", "fr_FR"}) {
+        const SpokenLanguage language(locale);
+        for (const NamedFont& desktop : desktopFonts()) {
+            const DesktopFont font(desktop.font);
+            for (const int count : {1, 3, 12, 88, 100, 999}) {
+                state.sMailMessage = QCoreApplication::translate(
+                    "MailChecker", "You have %n new messages.", nullptr, count);
+                const QString what =
+                    QString("%1 %2: %3").arg(language.code(), desktop.name, state.sMailMessage);
+                auto* form = new MsgForm(state.sMailMessage, [] {});
+                forms.append(form);
+                form->load();
+                auto* box = qobject_cast<QLabel*>(form->picture());
+                ASSERT_NE(box, nullptr);
+                const QImage look = box->grab().toImage();
+                // Inside the frame, the notice's ink keeps clear of both borders by a few
+                // pixels: the full stop is there, and nothing touches the frame.
+                const QRect inside = box->contentsRect();
+                const auto [first, last] = inkColumns(look, inside);
+                ASSERT_GE(first, 0) << qPrintable(what);
+                const int margin = Twips::toPixelsX(45);
+                EXPECT_GE(first - inside.left(), margin) << qPrintable(what);
+                EXPECT_GE(inside.right() - last, margin) << qPrintable(what);
+                // The underline, drawn the notice's whole width, ends where the text does.
+                const int textWidth = box->fontMetrics().horizontalAdvance(state.sMailMessage);
+                EXPECT_GE(last - first + 2, textWidth) << qPrintable(what);
+                ASSERT_TRUE(look.save(screenshotPath(QString("popup-margin-%1-%2-%3")
+                                                         .arg(language.code(), desktop.name)
+                                                         .arg(count))));
+            }
+        }
     }
     QApplication::setPalette(before);
 }

@@ -147,6 +147,9 @@ void OptionsDialog::buildControls()
         m_pages[i]->setObjectName(QStringLiteral("picOptions%1").arg(i));
         m_pages[i]->setGeometry(
             Twips::toPixels(i == 0 ? kPageLeft : kHiddenPageLeft, kPageTop, 5685, 3780));
+        // A parked page is hidden as well as far outside: assistive tools list what is not
+        // hidden as showing.
+        m_pages[i]->setVisible(i == 0);
     }
     // The empty pages that no tab selects.
     const struct {
@@ -170,6 +173,8 @@ void OptionsDialog::buildControls()
     m_email->setObjectName(QStringLiteral("Text3"));
     m_email->setMaxLength(std::numeric_limits<int>::max());
     m_email->setGeometry(Twips::toPixels(1725, 330, 2385, 375));
+    // Its label names it to a screen reader; without it the frame's caption would.
+    m_emailLabel->setBuddy(m_email);
 
     m_passwordLabel = new QLabel(tr("Password:"), m_preferences);
     m_passwordLabel->setObjectName(QStringLiteral("Label4"));
@@ -181,6 +186,7 @@ void OptionsDialog::buildControls()
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // '*'
     m_password->setGeometry(Twips::toPixels(1725, 930, 1590, 375));
+    m_passwordLabel->setBuddy(m_password);
 
     const struct {
         QCheckBox*& box;
@@ -214,6 +220,7 @@ void OptionsDialog::buildControls()
     m_server->setObjectName(QStringLiteral("Text1"));
     m_server->setGeometry(Twips::toPixels(1725, 2805, 2370, 375));
     m_server->hide();
+    m_serverLabel->setBuddy(m_server);
 
     m_ok = makeButton(QStringLiteral("cmdOK"), tr("OK"), this, 2490);
     m_cancel = makeButton(QStringLiteral("cmdCancel"), tr("Cancel"), this, 3720);
@@ -329,6 +336,7 @@ void OptionsDialog::placePages()
         const bool shown = selected == i;
         page->move(Twips::toPixelsX(shown ? kPageLeft : kHiddenPageLeft), page->y());
         page->setEnabled(shown);
+        page->setVisible(shown);
     }
 }
 

@@ -5,6 +5,8 @@
 #include "windows/popup/ReadableColour.h"
 #include "windows/toolkit/Twips.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
@@ -17,24 +19,52 @@
 namespace
 {
 const QColor PureBlue(0, 0, 255);
+
+// Room kept between the notice and the box's frame on either side, in twips: a notice that
+// needs more widens the box rather than touching its borders.
+constexpr double NoticeMargin = 60;
+
+// What assistive tools see of the popup: a notification (which a screen reader speaks when it
+// shows; a plain window it ignores) holding the notice as a line of text.
+QAccessibleInterface* popupAccessible(const QString& className, QObject* object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    auto* widget = static_cast<QWidget*>(object);
+    if (className == QLatin1String("MsgForm"))
+        return new QAccessibleWidget(widget, QAccessible::Notification);
+    if (className == QLatin1String("NoticeBox"))
+        return new QAccessibleWidget(widget, QAccessible::StaticText);
+    return nullptr;
+}
+
 } // namespace
+
+NoticeBox::~NoticeBox() = default;
 
 MsgForm::MsgForm(const QString& notice, std::function<void()> openInbox)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       m_notice(notice), m_openInbox(std::move(openInbox))
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(popupAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
     setAttribute(Qt::WA_DeleteOnClose);
     // Closing itself must never end the program, whatever else is open.
     setAttribute(Qt::WA_QuitOnClose, false);
     // The popup comes up while the user works elsewhere: it must not take the keyboard away.
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(QStringLiteral("Form1"));
+    // The title is never shown; a screen reader says whose notification it is.
+    setAccessibleName(QGuiApplication::applicationDisplayName());
     QPalette blue = palette();
     blue.setColor(QPalette::Window, PureBlue);
     setPalette(blue);
     setAutoFillBackground(true);
 
-    m_picture1 = new QLabel(this);
+    m_picture1 = new NoticeBox(this);
     m_picture1->setObjectName(QStringLiteral("Picture1"));
     m_picture1->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     m_picture1->setBackgroundRole(QPalette::Button);
@@ -74,7 +104,10 @@ void MsgForm::load()
     const QString notice = m_notice;
     const QFontMetrics metrics(m_picture1->font());
     const double textWidth = metrics.horizontalAdvance(notice) * tppX;
-    const double chrome = 2 * m_picture1->frameWidth() * tppX;
+    // The notice is centred across the whole box but drawn inside its frame, so it stands one
+    // frame's width right of centre: the box leaves room for the frame on both sides twice, and
+    // for a margin on each side of the text.
+    const double chrome = 4 * m_picture1->frameWidth() * tppX + 2 * NoticeMargin;
     const double pictureWidth = pictureWidthFor(textWidth, chrome);
     m_formWidth = formWidthFor(pictureWidth);
     m_picture1->setGeometry(Twips::toPixels(0, 0, pictureWidth, PictureHeight));
@@ -96,6 +129,7 @@ void MsgForm::load()
         painter.drawText(topLeft + QPointF(0, QFontMetricsF(underlined).ascent()), notice);
     }
     m_picture1->setPixmap(canvas);
+    m_picture1->setAccessibleName(notice);
     m_picture1->repaint();
 
     // Beside the tray: on its screen, at the edge where its panel is. The work area is what the
@@ -115,9 +149,15 @@ void MsgForm::present()
 {
     const QWindow* focus = QGuiApplication::focusWindow();
     const bool slides = !m_shown || (focus && focus != windowHandle());
+    const bool first = !m_shown;
     m_shown = true;
     show();
     raise();
+    if (first) {
+        // Told to assistive tools as the popup rises, without taking the keyboard.
+        QAccessibleEvent alert(this, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
     if (slides)
         activated();
 }

@@ -2,19 +2,32 @@
 
 #include "windows/popup/PopupGeometry.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
 
-class QLabel;
 class QWindow;
+
+// The popup's notice box: a label that shows the notice as a drawing. Assistive tools see it as
+// text named by the notice, since a screen reader reads nothing of a picture.
+class NoticeBox final : public QLabel
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(NoticeBox)
+
+public:
+    explicit NoticeBox(QWidget* parent) : QLabel(parent) {}
+    ~NoticeBox() override;
+};
 
 // The small borderless window that announces new mail: it slides up out of the bottom-right
 // corner of the work area (or down from its top-right corner when the panel is at the top), on
 // the screen that holds the tray, stays five seconds, slides back and closes itself. A click on
-// the notice opens the inbox.
+// the notice opens the inbox. Assistive tools see it as a notification, which a screen reader
+// speaks when it shows.
 class MsgForm final : public QWidget
 {
     Q_OBJECT
@@ -56,7 +69,7 @@ private:
     const QString& m_notice; // the shared state's new-mail notice
     std::function<void()> m_openInbox;
     std::function<void(int)> m_stepObserver;
-    QLabel* m_picture1 = nullptr;
+    NoticeBox* m_picture1 = nullptr;
     QTimer m_timer1;
     QPointer<QWindow> m_lastFocus;
     bool m_shown = false;

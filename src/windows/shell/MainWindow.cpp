@@ -143,6 +143,8 @@ void MainWindow::createControls()
     m_text1->setObjectName(QStringLiteral("Text1"));
     m_text1->setGeometry(Twips::toPixels(840, 360, 735, 285));
     m_text1->setValidator(new TypedLengthLimit(m_text1, 2));
+    // "Minutes:" names the box to a screen reader; without it the box has no name at all.
+    m_label1->setBuddy(m_text1);
 
     m_btnOk = new QPushButton(tr("Ok"), client);
     m_btnOk->setObjectName(QStringLiteral("btnOk"));

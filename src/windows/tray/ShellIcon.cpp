@@ -22,6 +22,8 @@ ShellIcon::ShellIcon(TrayBackend& backend, QWidget* host, const Properties& prop
     m_backend.setMouseHandler([this](int message) { handleMouseMessage(message); });
 
     m_toolTipText = properties.toolTipText;
+    // The box on the window is a picture: a screen reader names it by what the tip says.
+    m_box->setAccessibleName(m_toolTipText);
     m_record.szTip = NotifyIconData::tipField(m_toolTipText);
     m_icon = properties.icon;
     m_box->setPixmap(m_icon.pixmap(16, 16));
@@ -41,6 +43,7 @@ ShellIcon::~ShellIcon()
 void ShellIcon::setToolTipText(const QString& text)
 {
     m_toolTipText = text;
+    m_box->setAccessibleName(text);
     const QString field = NotifyIconData::tipField(text);
     if (field == m_record.szTip)
         return; // the tray is left alone when nothing it shows changes

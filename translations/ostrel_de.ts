@@ -74,8 +74,8 @@
         <translation>Keine Benachrichtigungsfläche gefunden</translation>
     </message>
     <message>
-        <source>On GNOME: install gnome-shell-extension-appindicator, log out and in, and turn it on in Extensions (gnome-shell-extension-prefs). Elsewhere: add a system tray to a panel.</source>
-        <translation>Unter GNOME: gnome-shell-extension-appindicator installieren, ab- und wieder anmelden und die Erweiterung in „Erweiterungen“ (gnome-shell-extension-prefs) einschalten. Sonst: einer Leiste einen Systray hinzufügen.</translation>
+        <source>Install gnome-shell-extension-appindicator, log out and in, and turn it on in Extensions (gnome-shell-extension-prefs). Not on GNOME: add a system tray to a panel.</source>
+        <translation>gnome-shell-extension-appindicator installieren, ab- und wieder anmelden und die Erweiterung in „Erweiterungen“ (gnome-shell-extension-prefs) einschalten. Nicht unter GNOME: einer Leiste einen Systray hinzufügen.</translation>
     </message>
     <message>
         <source>Ostrel Mail Notifier found no notification area (system tray) on this desktop, so its icon cannot show. New mail will be announced by desktop notifications; starting the program again from the menu opens its window.

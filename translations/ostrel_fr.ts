@@ -74,8 +74,8 @@
         <translation>Aucune zone de notification trouvée</translation>
     </message>
     <message>
-        <source>On GNOME: install gnome-shell-extension-appindicator, log out and in, and turn it on in Extensions (gnome-shell-extension-prefs). Elsewhere: add a system tray to a panel.</source>
-        <translation>Sous GNOME&#xa0;: installez gnome-shell-extension-appindicator, fermez puis rouvrez la session, et activez-la dans Extensions (gnome-shell-extension-prefs). Ailleurs&#xa0;: ajoutez une zone de notification à un tableau de bord.</translation>
+        <source>Install gnome-shell-extension-appindicator, log out and in, and turn it on in Extensions (gnome-shell-extension-prefs). Not on GNOME: add a system tray to a panel.</source>
+        <translation>Installez gnome-shell-extension-appindicator, fermez puis rouvrez la session, et activez-la dans Extensions (gnome-shell-extension-prefs). Hors de GNOME&#xa0;: ajoutez une zone de notification à un tableau de bord.</translation>
     </message>
     <message>
         <source>Ostrel Mail Notifier found no notification area (system tray) on this desktop, so its icon cannot show. New mail will be announced by desktop notifications; starting the program again from the menu opens its window.

@@ -71,6 +71,9 @@ QString NotificationCalls::text()
 
 int NotificationCalls::count(const QString& member)
 {
-    return int(text().count(
-        QRegularExpression("member=" + member + "$", QRegularExpression::MultilineOption)));
+    // Calls made to the server's name: not those a server passes on to the desktop's shell
+    // under the same interface (GNOME's).
+    return int(text().count(QRegularExpression(
+        "destination=org\\.freedesktop\\.Notifications .*member=" + member + "$",
+        QRegularExpression::MultilineOption)));
 }

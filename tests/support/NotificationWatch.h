@@ -22,7 +22,8 @@ public:
     NotificationCalls();
     ~NotificationCalls();
     bool ready();
-    // How many calls of this member ("Notify", "CloseNotification") were seen.
+    // How many calls of this member ("Notify", "CloseNotification") were made to the server's
+    // name.
     int count(const QString& member);
     QString text();
 

@@ -29,9 +29,10 @@ QString DesktopAnnouncer::noTrayTitle()
 
 QString DesktopAnnouncer::noTrayNotice()
 {
-    // A banner shows little more than a line: what to do comes first.
-    return tr("On GNOME: install gnome-shell-extension-appindicator, log out and in, and turn it "
-              "on in Extensions (gnome-shell-extension-prefs). Elsewhere: add a system tray to a "
+    // A banner shows little more than a line (GNOME's one): what to do comes first, for the
+    // desktop that has no tray of its own.
+    return tr("Install gnome-shell-extension-appindicator, log out and in, and turn it on in "
+              "Extensions (gnome-shell-extension-prefs). Not on GNOME: add a system tray to a "
               "panel.");
 }
 

@@ -78,12 +78,24 @@
         <translation>Keine Benachrichtigungsfläche gefunden</translation>
     </message>
     <message>
+        <source>Install gnome-shell-extension-appindicator, log out and in, and turn it on in Extensions (gnome-shell-extension-prefs). Not on GNOME: add a system tray to a panel.</source>
+        <translation>gnome-shell-extension-appindicator installieren, ab- und wieder anmelden und die Erweiterung in „Erweiterungen“ (gnome-shell-extension-prefs) einschalten. Nicht unter GNOME: einer Leiste einen Systray hinzufügen.</translation>
+    </message>
+    <message>
         <source>Ostrel Mail Notifier found no notification area (system tray) on this desktop, so its icon cannot show. New mail will be announced by desktop notifications; starting the program again from the menu opens its window.
 
-To get one on GNOME, install the AppIndicator extension (Debian package gnome-shell-extension-appindicator), log out and in again, and turn it on in the Extensions application. On other desktops, add a notification area (system tray) to a panel. The icon appears as soon as there is one.</source>
+To get one on GNOME, install the AppIndicator extension (Debian package gnome-shell-extension-appindicator), log out and in again, and turn it on in the Extensions application (Debian package gnome-shell-extension-prefs). On other desktops, add a notification area (system tray) to a panel. The icon appears as soon as there is one.</source>
         <translation>Die Ostrel-E-Mail-Benachrichtigung hat in dieser Arbeitsumgebung keine Benachrichtigungsfläche (Systray) gefunden, daher kann ihr Symbol nicht angezeigt werden. Neue E-Mails werden über Desktop-Benachrichtigungen gemeldet; wenn Sie das Programm erneut aus dem Menü starten, öffnet sich sein Fenster.
 
-Unter GNOME erhalten Sie eine Benachrichtigungsfläche, indem Sie die AppIndicator-Erweiterung installieren (Debian-Paket gnome-shell-extension-appindicator), sich ab- und wieder anmelden und die Erweiterung in der Anwendung „Erweiterungen“ einschalten. In anderen Arbeitsumgebungen fügen Sie einer Leiste eine Benachrichtigungsfläche (Systray) hinzu. Das Symbol erscheint, sobald eine vorhanden ist.</translation>
+Unter GNOME erhalten Sie eine Benachrichtigungsfläche, indem Sie die AppIndicator-Erweiterung installieren (Debian-Paket gnome-shell-extension-appindicator), sich ab- und wieder anmelden und die Erweiterung in der Anwendung „Erweiterungen“ (Debian-Paket gnome-shell-extension-prefs) einschalten. In anderen Arbeitsumgebungen fügen Sie einer Leiste eine Benachrichtigungsfläche (Systray) hinzu. Das Symbol erscheint, sobald eine vorhanden ist.</translation>
+    </message>
+    <message>
+        <source>Read more</source>
+        <translation>Mehr lesen</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Öffnen</translation>
     </message>
 </context>
 <context>

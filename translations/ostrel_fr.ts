@@ -78,12 +78,24 @@
         <translation>Aucune zone de notification trouvée</translation>
     </message>
     <message>
+        <source>Install gnome-shell-extension-appindicator, log out and in, and turn it on in Extensions (gnome-shell-extension-prefs). Not on GNOME: add a system tray to a panel.</source>
+        <translation>Installez gnome-shell-extension-appindicator, fermez puis rouvrez la session, et activez-la dans Extensions (gnome-shell-extension-prefs). Hors de GNOME&#xa0;: ajoutez une zone de notification à un tableau de bord.</translation>
+    </message>
+    <message>
         <source>Ostrel Mail Notifier found no notification area (system tray) on this desktop, so its icon cannot show. New mail will be announced by desktop notifications; starting the program again from the menu opens its window.
 
-To get one on GNOME, install the AppIndicator extension (Debian package gnome-shell-extension-appindicator), log out and in again, and turn it on in the Extensions application. On other desktops, add a notification area (system tray) to a panel. The icon appears as soon as there is one.</source>
+To get one on GNOME, install the AppIndicator extension (Debian package gnome-shell-extension-appindicator), log out and in again, and turn it on in the Extensions application (Debian package gnome-shell-extension-prefs). On other desktops, add a notification area (system tray) to a panel. The icon appears as soon as there is one.</source>
         <translation>Le Notificateur de courrier Ostrel n’a trouvé aucune zone de notification sur ce bureau, son icône ne peut donc pas s’afficher. Le nouveau courrier sera annoncé par des notifications du bureau&#xa0;; relancer le programme depuis le menu des applications ouvre sa fenêtre.
 
-Pour en obtenir une sous GNOME, installez l’extension AppIndicator (paquet Debian gnome-shell-extension-appindicator), fermez la session puis rouvrez-la, et activez l’extension dans l’application Extensions. Sur les autres bureaux, ajoutez une zone de notification à un tableau de bord. L’icône apparaît dès qu’il y en a une.</translation>
+Pour en obtenir une sous GNOME, installez l’extension AppIndicator (paquet Debian gnome-shell-extension-appindicator), fermez la session puis rouvrez-la, et activez l’extension dans l’application Extensions (paquet Debian gnome-shell-extension-prefs). Sur les autres bureaux, ajoutez une zone de notification à un tableau de bord. L’icône apparaît dès qu’il y en a une.</translation>
+    </message>
+    <message>
+        <source>Read more</source>
+        <translation>En savoir plus</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Ouvrir</translation>
     </message>
 </context>
 <context>

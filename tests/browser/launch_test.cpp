@@ -105,6 +105,7 @@ TEST(InboxLaunch, TheBrowserGetsTheTimeOfTheUsersLastInputAndNoStaleToken)
     InboxLauncher beforeInput(state, browser, nullptr);
     auto launch = launchWith([&] { beforeInput.OpenInbox(); });
     EXPECT_EQ(launch.startupId, "(none)");
+    EXPECT_EQ(launch.activationToken, "(none)");
 
     // A real click on a window of ours, through the X server.
     InboxLauncher launcher(state, browser, nullptr);
@@ -131,4 +132,23 @@ TEST(InboxLaunch, TheBrowserGetsTheTimeOfTheUsersLastInputAndNoStaleToken)
     EXPECT_TRUE(launch.startupId.startsWith("ostrel-notifier-")) << launch.startupId.constData();
     EXPECT_TRUE(launch.startupId.endsWith("_TIME" + QByteArray::number(release.time)))
         << launch.startupId.constData();
+}
+
+// A token the desktop handed with a notification's click goes to the browser that click starts,
+// in both variables a browser may read, and to no later start.
+TEST(InboxLaunch, TheDesktopsActivationTokenGoesToTheNextStartOnly)
+{
+    GlobalVar state;
+    state.sServerName = "mail.ostrel.example";
+    GioBrowserStarter browser;
+    InboxLauncher launcher(state, browser, nullptr);
+
+    browser.setActivationToken("kwin-42_TIME7");
+    auto launch = launchWith([&] { launcher.OpenInbox(); });
+    EXPECT_EQ(launch.activationToken, "kwin-42_TIME7");
+    EXPECT_EQ(launch.startupId, "kwin-42_TIME7");
+
+    launch = launchWith([&] { launcher.OpenInbox(); });
+    EXPECT_EQ(launch.activationToken, "(none)");
+    EXPECT_FALSE(launch.startupId.startsWith("kwin-42")) << launch.startupId.constData();
 }

@@ -180,14 +180,17 @@ TEST(NotificationsEndToEnd, DoNotDisturbKeepsThePopupAndSoundBackButStillNotifie
     EXPECT_EQ(soundBytes(), soundBefore) << "no sound plays";
     Desktop::screenshot("notification-do-not-disturb");
 
-    // Do not disturb ends: the next new mail is told in full again.
+    // Do not disturb ends: the next new mail is told in full again, with its sound, by the
+    // notification, which stands for the popup.
     ASSERT_TRUE(setXfceDoNotDisturb(false));
     EXPECT_TRUE(Desktop::waitFor([&] {
         return program.errorOutput().contains("Xfce's do-not-disturb changed: false");
     })) << program.errorOutput().toStdString();
     account.mail("3", mailDate(60));
-    EXPECT_TRUE(Desktop::waitFor([&] { return !popupOf(program).isEmpty(); }, 15000));
+    EXPECT_TRUE(Desktop::waitFor([&] { return calls.count("Notify") == 2; }, 15000));
     EXPECT_TRUE(Desktop::waitFor([&] { return soundBytes() > soundBefore; }, 5000));
+    ASSERT_TRUE(waitForChecks(account, 1));
+    EXPECT_TRUE(popupOf(program).isEmpty()) << "one announcement";
     QProcess::execute("xfconf-query", {"-c", "xfce4-notifyd", "-p", "/do-not-disturb", "-r"});
 }
 

@@ -4,9 +4,12 @@
 #include "support/PrivateBus.h"
 
 #include <QElapsedTimer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 // The notifications adapter against a server in the test, on a bus of the test's own that
 // starts nothing by itself: what the program sends, and every way a server can fail it.
@@ -22,11 +25,25 @@ struct Adapter {
     FreedesktopNotifications notifications{"Ostrel Mail Notifier", "com.ostrel.Notifier",
                                            kShortTimeoutMs};
     int clicks = 0;
+    QStringList tokens; // what each click came with
     Adapter()
     {
-        notifications.setClickHandler([this] { ++clicks; });
+        notifications.setClickHandler([this](const QString& token) {
+            ++clicks;
+            tokens << token;
+        });
     }
 };
+
+// A one-time notice with only a fallback.
+DesktopNotifications::Told told(const QString& summary, std::function<void()> noServer = {})
+{
+    return {.summary = summary,
+            .body = "Text",
+            .clickLabel = {},
+            .clicked = {},
+            .noServer = std::move(noServer)};
+}
 
 bool waitForNotices(const FakeNotificationServer& server, int count)
 {
@@ -42,6 +59,40 @@ bool idCameBack(FakeNotificationServer& server, Adapter& adapter, uint id)
     return Desktop::waitFor([&] { return adapter.clicks > clicks; }, 5000);
 }
 
+// The notice that `send` makes the adapter send; an empty one when none came.
+FakeNotificationServer::Notice sent(FakeNotificationServer& server,
+                                    const std::function<void()>& send)
+{
+    const int count = int(server.notices.size()) + 1;
+    send();
+    return waitForNotices(server, count) ? server.notices.at(count - 1)
+                                         : FakeNotificationServer::Notice{};
+}
+
+// Everything the server sent before this call has reached the adapter once it returns true: a
+// click on a one-time notice of the adapter's own, which counts once the notice's answer has come
+// back, and which the server sends after all that came before (a bus keeps a sender's order).
+bool caughtUp(FakeNotificationServer& server, Adapter& adapter)
+{
+    const auto clicked = std::make_shared<bool>(false);
+    const int count = int(server.notices.size()) + 1;
+    adapter.notifications.tell({.summary = "caught up?",
+                                .body = {},
+                                .clickLabel = "Open",
+                                .clicked = [clicked](const QString&) { *clicked = true; },
+                                .noServer = {}});
+    if (!waitForNotices(server, count))
+        return false;
+    const uint id = server.notices.at(count - 1).id;
+    return Desktop::waitFor(
+        [&] {
+            server.invokeAction(id, "default");
+            QTest::qWait(20);
+            return *clicked;
+        },
+        5000);
+}
+
 // Everything the server sent before this call has reached the adapter once it returns true. Two
 // notices make the round trip: the adapter sends the second only once it has the answer to the
 // first, which the server sent after all that came before, and a bus keeps a sender's order.
@@ -49,7 +100,7 @@ bool roundTrip(FakeNotificationServer& server, Adapter& adapter)
 {
     for (int trip = 0; trip < 2; ++trip) {
         const int count = int(server.notices.size()) + 1;
-        adapter.notifications.showNewMail("a@b.c", "round trip", false);
+        adapter.notifications.showNewMail("a@b.c", "round trip");
         if (!waitForNotices(server, count))
             return false;
     }
@@ -64,7 +115,7 @@ TEST(NotificationServer, ANoticeCarriesTheProgramsNameIconHintsAndClickAndLaterO
     ASSERT_TRUE(server.start());
     Adapter adapter;
 
-    adapter.notifications.showNewMail("jo@example.com", "You have 2 new messages.", true);
+    adapter.notifications.showNewMail("jo@example.com", "You have 2 new messages.");
     ASSERT_TRUE(waitForNotices(server, 1));
     const FakeNotificationServer::Notice first = server.notices.at(0);
     EXPECT_EQ(first.appName, "Ostrel Mail Notifier");
@@ -75,13 +126,13 @@ TEST(NotificationServer, ANoticeCarriesTheProgramsNameIconHintsAndClickAndLaterO
     EXPECT_EQ(first.actions.value(0), "default") << "the server lists actions";
     EXPECT_EQ(first.hints.value("desktop-entry").toString(), "com.ostrel.Notifier");
     EXPECT_EQ(first.hints.value("category").toString(), "email.arrived");
-    EXPECT_TRUE(first.hints.value("suppress-sound").toBool()) << "the program plays its own sound";
+    EXPECT_TRUE(first.hints.value("suppress-sound").toBool()) << "the program's setting decides";
 
     // At once: one call at a time, the next notice waits for the first one's id.
-    adapter.notifications.showNewMail("jo@example.com", "You have 3 new messages.", false);
+    adapter.notifications.showNewMail("jo@example.com", "You have 3 new messages.");
     ASSERT_TRUE(waitForNotices(server, 2));
     EXPECT_EQ(server.notices.at(1).replacesId, 1u) << "the later notice replaces the first";
-    EXPECT_FALSE(server.notices.at(1).hints.contains("suppress-sound"));
+    EXPECT_TRUE(server.notices.at(1).hints.value("suppress-sound").toBool());
     EXPECT_EQ(server.capabilityCalls, 1) << "asked once per server";
 
     server.invokeAction(1, "default");
@@ -102,7 +153,7 @@ TEST(NotificationServer, ANoticeCarriesTheProgramsNameIconHintsAndClickAndLaterO
 
 // The argument types of Notify as the specification has them (a server may refuse a call with
 // others), and the hints in the types servers read them as: urgency a byte, suppress-sound a
-// boolean.
+// boolean. Every notice asks for silence: the program plays its own sound, or none.
 TEST(NotificationServer, EveryNoticeGoesWithTheTypesServersRead)
 {
     FakeNotificationServer server;
@@ -112,16 +163,11 @@ TEST(NotificationServer, EveryNoticeGoesWithTheTypesServersRead)
         const char* what;
         std::function<void(DesktopNotifications&)> send;
         bool newMail;
-        bool suppressSound;
     };
     const Row rows[] = {
-        {"new mail with the program's own sound",
-         [](DesktopNotifications& n) { n.showNewMail("a@b.c", "You have 1 new messages.", true); },
-         true, true},
-        {"new mail", [](DesktopNotifications& n) { n.showNewMail("a@b.c", "2", false); }, true,
-         false},
-        {"a one-time notice", [](DesktopNotifications& n) { n.tell("Title", "Text", {}); }, false,
-         false},
+        {"new mail",
+         [](DesktopNotifications& n) { n.showNewMail("a@b.c", "You have 1 new messages."); }, true},
+        {"a one-time notice", [](DesktopNotifications& n) { n.tell(told("Title")); }, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -136,10 +182,8 @@ TEST(NotificationServer, EveryNoticeGoesWithTheTypesServersRead)
         EXPECT_EQ(notice.hints.value("desktop-entry").typeId(), QMetaType::QString);
         EXPECT_EQ(notice.hints.value("category").toString(),
                   row.newMail ? "email.arrived" : QString());
-        EXPECT_EQ(notice.hints.contains("suppress-sound"), row.suppressSound);
-        if (row.suppressSound) {
-            EXPECT_EQ(notice.hints.value("suppress-sound").typeId(), QMetaType::Bool);
-        }
+        EXPECT_EQ(notice.hints.value("suppress-sound").typeId(), QMetaType::Bool);
+        EXPECT_TRUE(notice.hints.value("suppress-sound").toBool());
     }
 }
 
@@ -148,7 +192,7 @@ TEST(NotificationServer, WithoutActionsTheNoticeOffersNoClickAndAClosedNoticeIsN
     FakeNotificationServer server({"body"});
     ASSERT_TRUE(server.start());
     Adapter adapter;
-    adapter.notifications.showNewMail("a@b.c", "You have 1 new messages.", false);
+    adapter.notifications.showNewMail("a@b.c", "You have 1 new messages.");
     ASSERT_TRUE(waitForNotices(server, 1));
     EXPECT_TRUE(server.notices.at(0).actions.isEmpty());
 
@@ -156,7 +200,7 @@ TEST(NotificationServer, WithoutActionsTheNoticeOffersNoClickAndAClosedNoticeIsN
     // A click the server sends after that: once it counts, the adapter has heard the close
     // (and that id had come back before it was closed).
     ASSERT_TRUE(idCameBack(server, adapter, 1));
-    adapter.notifications.showNewMail("a@b.c", "You have 2 new messages.", false);
+    adapter.notifications.showNewMail("a@b.c", "You have 2 new messages.");
     ASSERT_TRUE(waitForNotices(server, 2));
     EXPECT_EQ(server.notices.at(1).replacesId, 0u) << "a dismissed notice is forgotten";
 }
@@ -171,8 +215,7 @@ TEST(NotificationServer, AServerThatNeverAnswersHoldsNothingUpAndOnlyTheNewestNo
     QElapsedTimer timer;
     timer.start();
     for (int count = 1; count <= 5; ++count)
-        adapter.notifications.showNewMail("a@b.c", QString("You have %1 new messages.").arg(count),
-                                          false);
+        adapter.notifications.showNewMail("a@b.c", QString("You have %1 new messages.").arg(count));
     EXPECT_LT(timer.elapsed(), 200) << "every call returns at once";
 
     // GetCapabilities waits out its time; then the newest notice alone goes out.
@@ -186,10 +229,10 @@ TEST(NotificationServer, AServerThatNeverAnswersHoldsNothingUpAndOnlyTheNewestNo
 
     // A Notify that is never answered: the next notice goes once it has timed out.
     server.mode = FakeNotificationServer::Mode::NeverAnswer;
-    adapter.notifications.showNewMail("a@b.c", "You have 6 new messages.", false);
+    adapter.notifications.showNewMail("a@b.c", "You have 6 new messages.");
     ASSERT_TRUE(waitForNotices(server, 4));
     server.mode = FakeNotificationServer::Mode::Answer;
-    adapter.notifications.showNewMail("a@b.c", "You have 7 new messages.", false);
+    adapter.notifications.showNewMail("a@b.c", "You have 7 new messages.");
     ASSERT_TRUE(waitForNotices(server, 5)) << "the newest notice is not lost";
     EXPECT_EQ(server.notices.at(4).body, "You have 7 new messages.");
 }
@@ -200,16 +243,16 @@ TEST(NotificationServer, ARefusingServerIsTriedAgainAtTheNextNoticeAndAOneTimeNo
     server.mode = FakeNotificationServer::Mode::Refuse;
     ASSERT_TRUE(server.start());
     Adapter adapter;
-    adapter.notifications.showNewMail("a@b.c", "You have 1 new messages.", false);
+    adapter.notifications.showNewMail("a@b.c", "You have 1 new messages.");
     ASSERT_TRUE(waitForNotices(server, 1));
 
     bool fellBack = false;
-    adapter.notifications.tell("Title", "Text", [&] { fellBack = true; });
+    adapter.notifications.tell(told("Title", [&] { fellBack = true; }));
     ASSERT_TRUE(Desktop::waitFor([&] { return fellBack; }, 5000))
         << "a refused notice is told another way";
 
     server.mode = FakeNotificationServer::Mode::Answer;
-    adapter.notifications.showNewMail("a@b.c", "You have 2 new messages.", false);
+    adapter.notifications.showNewMail("a@b.c", "You have 2 new messages.");
     ASSERT_TRUE(waitForNotices(server, 3));
     EXPECT_EQ(server.notices.last().body, "You have 2 new messages.");
     EXPECT_EQ(server.notices.last().replacesId, 0u);
@@ -220,10 +263,10 @@ TEST(NotificationServer, WithNoServerNothingWaitsAndAOneTimeNoticeFallsBack)
     Adapter adapter;
     QElapsedTimer timer;
     timer.start();
-    adapter.notifications.showNewMail("a@b.c", "You have 1 new messages.", false);
+    adapter.notifications.showNewMail("a@b.c", "You have 1 new messages.");
     adapter.notifications.withdrawNewMail();
     bool fellBack = false;
-    adapter.notifications.tell("Title", "Text", [&] { fellBack = true; });
+    adapter.notifications.tell(told("Title", [&] { fellBack = true; }));
     EXPECT_LT(timer.elapsed(), 200);
     EXPECT_TRUE(Desktop::waitFor([&] { return fellBack; }, 1000))
         << "no server: told at once another way";
@@ -231,7 +274,7 @@ TEST(NotificationServer, WithNoServerNothingWaitsAndAOneTimeNoticeFallsBack)
     // A server that comes later gets the next notice.
     FakeNotificationServer server;
     ASSERT_TRUE(server.start());
-    adapter.notifications.showNewMail("a@b.c", "You have 2 new messages.", false);
+    adapter.notifications.showNewMail("a@b.c", "You have 2 new messages.");
     ASSERT_TRUE(waitForNotices(server, 1));
     EXPECT_EQ(server.notices.at(0).body, "You have 2 new messages.");
 }
@@ -242,22 +285,146 @@ TEST(NotificationServer, AfterTheServerRestartsTheNextNoticeIsNewAndCapabilities
     {
         FakeNotificationServer first;
         ASSERT_TRUE(first.start());
-        adapter.notifications.showNewMail("a@b.c", "You have 1 new messages.", false);
+        adapter.notifications.showNewMail("a@b.c", "You have 1 new messages.");
         ASSERT_TRUE(waitForNotices(first, 1));
         ASSERT_TRUE(idCameBack(first, adapter, 1));
     } // gone, and its notices with it
     FakeNotificationServer second({"body"});
     ASSERT_TRUE(second.start());
-    // A signal the new server sends comes after the bus told of the name's new owner: once it
-    // has reached the adapter, so has the change.
-    ASSERT_TRUE(idCameBack(second, adapter, 1));
-    adapter.notifications.showNewMail("a@b.c", "You have 2 new messages.", false);
+    // The new server's answer comes after the bus told of the name's new owner.
+    ASSERT_TRUE(caughtUp(second, adapter));
+    adapter.notifications.showNewMail("a@b.c", "You have 2 new messages.");
     ASSERT_TRUE(waitForNotices(second, 1));
-    EXPECT_EQ(second.notices.at(0).replacesId, 0u) << "no id of the old server";
+    ASSERT_TRUE(waitForNotices(second, 2));
+    EXPECT_EQ(second.notices.at(1).replacesId, 0u) << "no id of the old server";
     EXPECT_EQ(second.capabilityCalls, 1);
-    EXPECT_TRUE(second.notices.at(0).actions.isEmpty()) << "the new server offers no actions";
+    EXPECT_TRUE(second.notices.at(1).actions.isEmpty()) << "the new server offers no actions";
 
     adapter.notifications.withdrawNewMail(); // whether its id has come back yet or not
 
-    EXPECT_TRUE(Desktop::waitFor([&] { return second.closed == QList<uint>{1}; }, 5000));
+    EXPECT_TRUE(Desktop::waitFor([&] { return second.closed == QList<uint>{2}; }, 5000));
+}
+
+// What the server's reason for closing the new-mail notice leaves. One that expired is gone
+// from the screen but kept in the desktop's list (KDE Plasma's history): the next notice
+// replaces it, and no new mail takes it away. One the person dismissed, or that a call closed,
+// is gone: the next notice is a new one, and there is nothing to take away.
+TEST(NotificationServer, AnExpiredNoticeIsKeptToReplaceAndWithdrawAndADismissedOneIsForgotten)
+{
+    struct Row {
+        uint reason;
+        bool kept;
+    };
+    const Row rows[] = {
+        {FreedesktopNotifications::Expired, true},
+        {FreedesktopNotifications::Dismissed, false},
+        {FreedesktopNotifications::ClosedByCall, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.reason);
+        FakeNotificationServer server;
+        ASSERT_TRUE(server.start());
+        Adapter adapter;
+        adapter.notifications.showNewMail("a@b.c", "You have 1 new messages.");
+        ASSERT_TRUE(waitForNotices(server, 1));
+        ASSERT_TRUE(caughtUp(server, adapter)); // its id has come back
+        server.closeNotice(1, row.reason);
+        ASSERT_TRUE(caughtUp(server, adapter));
+        const FakeNotificationServer::Notice next =
+            sent(server, [&] { adapter.notifications.showNewMail("a@b.c", "2 new"); });
+        const uint second = next.id;
+        EXPECT_EQ(next.replacesId, row.kept ? 1u : 0u);
+
+        // Closed the same way again, then no new mail is left.
+        ASSERT_TRUE(caughtUp(server, adapter));
+        server.closeNotice(second, row.reason);
+        ASSERT_TRUE(caughtUp(server, adapter));
+        adapter.notifications.withdrawNewMail();
+        ASSERT_TRUE(roundTrip(server, adapter)); // a withdrawal would have gone before
+        EXPECT_EQ(server.closed, row.kept ? QList<uint>{second} : QList<uint>{});
+    }
+}
+
+// A click acts once per notice, however many times the server reports it, with the activation
+// token the server sent for that notice; signals about other programs' notices, and actions the
+// notice did not offer, do nothing. A one-time notice's click runs its own handler.
+TEST(NotificationServer, AClickActsOncePerNoticeWithItsTokenAndOnlyForOurNotices)
+{
+    FakeNotificationServer server;
+    ASSERT_TRUE(server.start());
+    Adapter adapter;
+    adapter.notifications.showNewMail("a@b.c", "You have 1 new messages.");
+    ASSERT_TRUE(waitForNotices(server, 1));
+    ASSERT_TRUE(caughtUp(server, adapter));
+
+    server.sendActivationToken(77, "someone-else's");
+    server.invokeAction(77, "default");
+    server.sendActivationToken(1, "token-1");
+    for (int repeat = 0; repeat < 3; ++repeat)
+        server.invokeAction(1, "default");
+    server.invokeAction(1, "other");
+    ASSERT_TRUE(caughtUp(server, adapter));
+    EXPECT_EQ(adapter.clicks, 1);
+    EXPECT_EQ(adapter.tokens, QStringList{"token-1"});
+
+    // The next notice replaces it in place, under the same id: a new notice, a new click.
+    ASSERT_EQ(sent(server, [&] { adapter.notifications.showNewMail("a@b.c", "2 new"); }).id, 1u);
+    ASSERT_TRUE(caughtUp(server, adapter));
+    server.invokeAction(1, "default");
+    server.invokeAction(1, "default");
+    ASSERT_TRUE(caughtUp(server, adapter));
+    EXPECT_EQ(adapter.clicks, 2);
+    EXPECT_EQ(adapter.tokens, (QStringList{"token-1", ""})) << "a token is used once";
+
+    int toldClicks = 0;
+    const FakeNotificationServer::Notice told = sent(server, [&] {
+        adapter.notifications.tell({.summary = "Title",
+                                    .body = "Text",
+                                    .clickLabel = "Read more",
+                                    .clicked = [&](const QString&) { ++toldClicks; },
+                                    .noServer = {}});
+    });
+    EXPECT_EQ(told.actions, (QStringList{"default", "Read more"}));
+    ASSERT_TRUE(caughtUp(server, adapter));
+    server.invokeAction(told.id, "default");
+    server.invokeAction(told.id, "default");
+    ASSERT_TRUE(caughtUp(server, adapter));
+    EXPECT_EQ(toldClicks, 1);
+    EXPECT_EQ(adapter.clicks, 2) << "not the new-mail notice's click";
+}
+
+// Whether the desktop took each new-mail notice comes back to the program, which tells of the
+// mail another way when it did not; a wish a newer one replaced before it went is not answered.
+TEST(NotificationServer, EachNewMailNoticeIsAnsweredWithWhetherTheDesktopTookIt)
+{
+    struct Row {
+        const char* what;
+        FakeNotificationServer::Mode mode;
+        bool serverThere;
+        bool shown;
+    };
+    const Row rows[] = {
+        {"the server shows it", FakeNotificationServer::Mode::Answer, true, true},
+        {"the server refuses it", FakeNotificationServer::Mode::Refuse, true, false},
+        {"the server never answers", FakeNotificationServer::Mode::NeverAnswer, true, false},
+        {"no server", FakeNotificationServer::Mode::Answer, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        FakeNotificationServer server;
+        server.mode = row.mode;
+        if (row.serverThere) {
+            ASSERT_TRUE(server.start());
+        }
+        Adapter adapter;
+        QList<bool> replaced;
+        std::optional<bool> answer;
+        adapter.notifications.showNewMail("a@b.c", "You have 1 new messages.",
+                                          [&](bool shown) { replaced << shown; });
+        adapter.notifications.showNewMail("a@b.c", "You have 2 new messages.",
+                                          [&](bool shown) { answer = shown; });
+        ASSERT_TRUE(Desktop::waitFor([&] { return answer.has_value(); }, 4 * kShortTimeoutMs));
+        EXPECT_EQ(*answer, row.shown);
+        EXPECT_TRUE(replaced.isEmpty()) << "the first wish never went";
+    }
 }

@@ -11,9 +11,10 @@
 
 // A desktop of the test's own in which stand-in programs are registered as the default
 // handlers of HTML documents or web addresses, with real .desktop files and mimeapps.list. Each
-// stand-in is a shell script that records its name, its environment's startup token and its
-// arguments, one file per start. GIO reads the desktop's associations once per process: create
-// this before anything touches GIO, i.e. as a global of the test, constructed before main().
+// stand-in is a shell script that records its name, its environment's startup id and activation
+// token and its arguments, one file per start. GIO reads the desktop's associations once per
+// process: create this before anything touches GIO, i.e. as a global of the test, constructed
+// before main().
 class FakeBrowserDesktop
 {
 public:
@@ -29,6 +30,7 @@ public:
     struct Launch {
         QByteArray program; // the stand-in's .desktop name without ".desktop"
         QByteArray startupId;
+        QByteArray activationToken;
         QList<QByteArray> arguments;
     };
 
@@ -90,6 +92,7 @@ public:
             Launch launch;
             launch.program = fields.takeFirst();
             launch.startupId = fields.takeFirst();
+            launch.activationToken = fields.takeFirst();
             launch.arguments = fields;
             result.append(launch);
         }
@@ -142,13 +145,14 @@ private:
                     const QByteArray& extra = {})
     {
         const QString program = m_dir.path() + "/" + name;
-        write(program, "#!/bin/sh\nout=" + launchesDir().toUtf8() +
-                           "/$(date +%s%N)-$$\n"
-                           "printf '%s\\0' " +
-                           name +
-                           " \"${DESKTOP_STARTUP_ID-(none)}\" \"$@\""
-                           " > \"$out.tmp\"\n"
-                           "mv \"$out.tmp\" \"$out\"\n");
+        write(program,
+              "#!/bin/sh\nout=" + launchesDir().toUtf8() +
+                  "/$(date +%s%N)-$$\n"
+                  "printf '%s\\0' " +
+                  name +
+                  " \"${DESKTOP_STARTUP_ID-(none)}\" \"${XDG_ACTIVATION_TOKEN-(none)}\" \"$@\""
+                  " > \"$out.tmp\"\n"
+                  "mv \"$out.tmp\" \"$out\"\n");
         QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         write(m_dir.path() + "/data/applications/" + name + ".desktop",
               "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + program.toUtf8() +

@@ -40,6 +40,7 @@ bool FakeNotificationServer::answerHere()
 {
     switch (mode) {
     case Mode::Answer:
+    case Mode::AnswerLater: // only notices are held
         return true;
     case Mode::NeverAnswer:
         setDelayedReply(true);
@@ -63,10 +64,24 @@ uint FakeNotificationServer::Notify(const QString& appName, uint replacesId, con
                                     const QStringList& actions, const QVariantMap& hints, int)
 {
     notices.append(
-        {message().signature(), appName, replacesId, icon, summary, body, actions, hints});
+        {message().signature(), appName, replacesId, icon, summary, body, actions, hints, 0});
     if (!answerHere())
         return 0;
-    return replacesId != 0 ? replacesId : m_nextId++;
+    const uint id = replacesId != 0 ? replacesId : m_nextId++;
+    notices.last().id = id;
+    if (mode == Mode::AnswerLater) {
+        setDelayedReply(true);
+        m_held.append({message(), id});
+    }
+    return id;
+}
+
+int FakeNotificationServer::answerHeld()
+{
+    const auto held = std::exchange(m_held, {});
+    for (const auto& [call, id] : held)
+        m_bus.send(call.createReply(QVariant::fromValue(id)));
+    return int(held.size());
 }
 
 void FakeNotificationServer::CloseNotification(uint id)
@@ -110,5 +125,15 @@ void FakeNotificationServer::invokeAction(uint id, const QString& action)
 
 void FakeNotificationServer::closeByPerson(uint id)
 {
-    emitSignal(QStringLiteral("NotificationClosed"), {id, uint(2)});
+    closeNotice(id, 2);
+}
+
+void FakeNotificationServer::closeNotice(uint id, uint reason)
+{
+    emitSignal(QStringLiteral("NotificationClosed"), {id, reason});
+}
+
+void FakeNotificationServer::sendActivationToken(uint id, const QString& token)
+{
+    emitSignal(QStringLiteral("ActivationToken"), {id, token});
 }

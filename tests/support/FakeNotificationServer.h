@@ -9,9 +9,12 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <utility>
+
 // An org.freedesktop.Notifications server in the test process, on a bus connection of its own
 // (so the program's calls really cross the bus), for what a real server cannot be made to do:
-// never answer, refuse, go away and come back, report a click or do-not-disturb at will.
+// never answer, refuse, answer late, go away and come back, report a click, an activation token,
+// a close or do-not-disturb at will, for its own notices or any other id.
 class FakeNotificationServer : public QObject, protected QDBusContext
 {
     Q_OBJECT
@@ -19,7 +22,8 @@ class FakeNotificationServer : public QObject, protected QDBusContext
     Q_PROPERTY(bool Inhibited READ inhibited)
 
 public:
-    enum class Mode { Answer, NeverAnswer, Refuse };
+    // AnswerLater: notices are held, and answered (shown) by answerHeld().
+    enum class Mode { Answer, NeverAnswer, Refuse, AnswerLater };
 
     struct Notice {
         QString signature; // the D-Bus types of the call's arguments
@@ -30,6 +34,7 @@ public:
         QString body;
         QStringList actions;
         QVariantMap hints;
+        uint id = 0; // the id it was given (0: refused or never answered)
     };
 
     explicit FakeNotificationServer(QStringList offered = {"actions", "body"});
@@ -49,7 +54,12 @@ public:
     // Changes Inhibited and announces it as a server does.
     void setInhibited(bool inhibited);
     void invokeAction(uint id, const QString& action);
+    void sendActivationToken(uint id, const QString& token);
     void closeByPerson(uint id);
+    // NotificationClosed as a server sends it: 1 expired, 2 dismissed, 3 closed by a call.
+    void closeNotice(uint id, uint reason);
+    // Answers the notices held in AnswerLater mode, as taken; how many there were.
+    int answerHeld();
 
 public Q_SLOTS:
     QStringList GetCapabilities();
@@ -66,5 +76,6 @@ private:
     QDBusConnection m_bus;
     bool m_inhibited = false;
     uint m_nextId = 1;
-    QList<QDBusMessage> m_unanswered; // kept so the calls are never answered
+    QList<QDBusMessage> m_unanswered;            // kept so the calls are never answered
+    QList<std::pair<QDBusMessage, uint>> m_held; // answered later, with these ids
 };

@@ -48,7 +48,8 @@ QStringList NotificationServer::windows()
 NotificationCalls::NotificationCalls()
 {
     m_monitor.start("dbus-monitor",
-                    {"--session", "type='method_call',interface='org.freedesktop.Notifications'"});
+                    {"--session", "type='method_call',interface='org.freedesktop.Notifications'",
+                     "type='signal',interface='org.freedesktop.Notifications'"});
 }
 
 NotificationCalls::~NotificationCalls()
@@ -71,6 +72,33 @@ QString NotificationCalls::text()
 
 int NotificationCalls::count(const QString& member)
 {
+    // Calls made to the server's name: not those a server passes on to the desktop's shell
+    // under the same interface (GNOME's).
     return int(text().count(
-        QRegularExpression("member=" + member + "$", QRegularExpression::MultilineOption)));
+        QRegularExpression("destination=org\\.freedesktop\\.Notifications .*member=" + member + "$",
+                           QRegularExpression::MultilineOption)));
+}
+
+QList<uint> NotificationCalls::closed(uint reason)
+{
+    // dbus-monitor prints a signal's arguments on the lines after it.
+    const QRegularExpression closedSignal(
+        "member=NotificationClosed\\n\\s*uint32 (\\d+)\\n\\s*uint32 (\\d+)");
+    QList<uint> ids;
+    for (const QRegularExpressionMatch& match : closedSignal.globalMatch(text())) {
+        if (match.captured(2).toUInt() == reason)
+            ids << match.captured(1).toUInt();
+    }
+    return ids;
+}
+
+QList<uint> NotificationCalls::replacedIds()
+{
+    // Notify's second argument.
+    const QRegularExpression call("destination=org\\.freedesktop\\.Notifications .*member=Notify\\n"
+                                  "\\s*string .*\\n\\s*uint32 (\\d+)");
+    QList<uint> ids;
+    for (const QRegularExpressionMatch& match : call.globalMatch(text()))
+        ids << match.captured(1).toUInt();
+    return ids;
 }

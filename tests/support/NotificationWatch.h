@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -14,17 +15,22 @@ qint64 ensureRunning();
 QStringList windows();
 } // namespace NotificationServer
 
-// Every call made to org.freedesktop.Notifications on the session bus from now on, as
-// dbus-monitor prints them.
+// Every call made to org.freedesktop.Notifications on the session bus from now on, and every
+// signal of that interface, as dbus-monitor prints them.
 class NotificationCalls
 {
 public:
     NotificationCalls();
     ~NotificationCalls();
     bool ready();
-    // How many calls of this member ("Notify", "CloseNotification") were seen.
+    // How many calls of this member ("Notify", "CloseNotification") were made to the server's
+    // name.
     int count(const QString& member);
     QString text();
+    // The ids of the notices the server closed for this reason (1 expired, 2 dismissed, ...).
+    QList<uint> closed(uint reason);
+    // Each Notify's replaces_id, in order (0: a new notice).
+    QList<uint> replacedIds();
 
 private:
     QProcess m_monitor;

@@ -31,6 +31,7 @@ public:
     void setMenu(QMenu* given) override { menu = given; }
     QRect iconGeometry() const override { return geometry; }
     bool hostPresent() const override { return host; }
+    bool hostShowsToolTips() const override { return tips; }
 
     // A person's click, double click and right click on the icon, as a tray host reports them.
     void click() { press({LeftButtonDown, LeftButtonUp}); }
@@ -63,4 +64,5 @@ public:
     QMenu* menu = nullptr; // the menu a host that draws menus would get
     QRect geometry;        // where a host says the icon is
     bool host = true;      // whether a tray host is there
+    bool tips = true;      // whether the desktop shows the icon's tool tip
 };

@@ -1,11 +1,13 @@
 #include "support/Desktop.h"
 #include "support/DevServer.h"
+#include "support/NotificationWatch.h"
 #include "support/ProgramUnderTest.h"
 #include "support/TrayHosts.h"
 
 #include <QDateTime>
 #include <QImage>
 #include <QLocale>
+#include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -13,9 +15,10 @@
 
 // The real program on GNOME Shell 43 with the AppIndicator extension, as Debian 12 ships them,
 // driven as a person does: the icon on the top bar, a left click that opens its menu (the
-// extension's way), a double click that brings the window up, new mail on the icon.
-// tests/support/with-gnome-shell brings the shell up once for the whole file; the cases run in
-// order on one program.
+// extension's way), a double click that brings the window up, new mail on the icon and in one
+// GNOME notification; then stock GNOME, the extension turned off. tests/support/with-gnome-shell
+// brings the shell up once for the whole file; the cases run in order on one program, with the
+// settings a new user has.
 
 namespace
 {
@@ -50,11 +53,35 @@ void click(const QPoint& at, const QStringList& how = {"1"})
         QStringList{"mousemove", QString::number(at.x()), QString::number(at.y()), "click"} + how);
 }
 
-QString mailDateNow()
+QString mailDateNow(int secondsFromNow = 0)
 {
     return QLocale(QLocale::English, QLocale::UnitedStates)
-        .toString(QDateTime::currentDateTime(), "M/d/yyyy h:mm:ss AP");
+        .toString(QDateTime::currentDateTime().addSecs(secondsFromNow), "M/d/yyyy h:mm:ss AP");
 }
+
+// The account's settings as a new user leaves them (checks every 3 seconds).
+QByteArray newUsersSettings(const DevServer& server)
+{
+    return "[Mail%20Notification]\nSrvURL=" + server.host().toUtf8() +
+           "\nUsername=jo@example.com\nPassword=pw\nUpdate%20Delay=0.05\nUpdate%20On=1\n";
+}
+
+// Whether the program's popup was up at any time while it made `checks` more checks.
+bool popupDuringChecks(DevServer& server, const ProgramUnderTest& program, int checks)
+{
+    const int requests = int(server.requests().size());
+    bool popup = false;
+    Desktop::waitFor(
+        [&] {
+            popup |= !program.windowNamed("Form1").isEmpty();
+            return server.requests().size() > requests + checks;
+        },
+        (checks + 2) * 3000);
+    return popup;
+}
+
+// Where GNOME shows a notification's banner: the middle of the screen's top.
+const QRect kBanner(340, 0, 600, 160);
 
 class GnomeShell : public ::testing::Test
 {
@@ -66,17 +93,16 @@ protected:
         server = std::make_unique<DevServer>();
         server->control("/control/account", {{"email", "jo@example.com"}, {"password", "pw"}});
         bareTopBar = screenshot("gnome-before");
-        // Checks every 3 seconds; no popup, so that only the icon tells of new mail.
-        program = std::make_unique<ProgramUnderTest>(
-            "[Mail%20Notification]\nSrvURL=" + server->host().toUtf8() +
-            "\nUsername=jo@example.com\nPassword=pw\nUpdate%20Delay=0.05\nUpdate%20On=1\n"
-            "ShowPopup=0\nPlaySound=0\n");
+        calls = std::make_unique<NotificationCalls>();
+        calls->ready();
+        program = std::make_unique<ProgramUnderTest>(newUsersSettings(*server));
         program->start();
     }
 
     static void TearDownTestSuite()
     {
         program.reset();
+        calls.reset();
         server.reset();
     }
 
@@ -124,6 +150,7 @@ protected:
 
     static inline std::unique_ptr<DevServer> server;
     static inline std::unique_ptr<ProgramUnderTest> program;
+    static inline std::unique_ptr<NotificationCalls> calls;
     static inline QImage bareTopBar;
     static inline QRect icon;
     static inline bool iconFound = false;
@@ -180,7 +207,9 @@ TEST_F(GnomeShell, ADoubleClickBringsTheWindowUp)
     QTest::qWait(300);
 }
 
-TEST_F(GnomeShell, NewMailChangesTheIcon)
+// GNOME shows no tool tip: with a new user's settings, new mail comes as one GNOME
+// notification holding the notice, besides the icon, and no popup covers it.
+TEST_F(GnomeShell, NewMailChangesTheIconAndComesAsOneNotificationWithoutThePopup)
 {
     const QImage before = screenshot("gnome-no-mail");
     server->control("/control/mail",
@@ -194,6 +223,15 @@ TEST_F(GnomeShell, NewMailChangesTheIcon)
         },
         20000))
         << "the next check puts the new-mail picture on the top bar";
+    ASSERT_TRUE(Desktop::waitFor([&] { return calls->count("Notify") >= 1; }, 10000));
+    EXPECT_TRUE(Desktop::waitFor(
+        [&] { return !changed(before, screenshot("gnome-new-mail-banner"), kBanner).isEmpty(); },
+        10000))
+        << "GNOME shows the banner";
+    // Two checks later: still one notification, and no popup came in its place meanwhile.
+    EXPECT_FALSE(popupDuringChecks(*server, *program, 2)) << "no popup";
+    EXPECT_EQ(calls->count("Notify"), 1) << calls->text().toStdString();
+    EXPECT_TRUE(calls->text().contains("You have 2 new messages."));
 }
 
 TEST_F(GnomeShell, ExitFromTheMenuEndsTheProgramAndTheIconGoes)
@@ -209,4 +247,43 @@ TEST_F(GnomeShell, ExitFromTheMenuEndsTheProgramAndTheIconGoes)
     EXPECT_TRUE(changed(bareTopBar, screenshot("gnome-after-exit"),
                         QRect(kStatusAreaLeft, 0, 1280 - kStatusAreaLeft, kTopBar))
                     .isEmpty());
+}
+
+// Stock GNOME: the extension turned off, so no notification area. A new user's program says
+// so in a short GNOME notification, and tells of new mail by notifications alone, no popup.
+TEST(StockGnomeShell, TheNoTrayNoticeAndNewMailComeAsGnomeNotificationsWithoutThePopup)
+{
+    if (qEnvironmentVariableIsEmpty("OSTREL_GNOME_SHELL"))
+        GTEST_SKIP() << "no GNOME Shell here";
+    ASSERT_EQ(
+        QProcess::execute("gsettings", {"set", "org.gnome.shell", "enabled-extensions", "[]"}), 0);
+    ASSERT_TRUE(Desktop::waitFor(
+        [] {
+            return QProcess::execute("dbus-send",
+                                     {"--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                                      "/", "org.freedesktop.DBus.GetNameOwner",
+                                      "string:org.kde.StatusNotifierWatcher"}) != 0;
+        },
+        10000))
+        << "the extension's watcher goes with it";
+    DevServer server;
+    server.control("/control/account", {{"email", "jo@example.com"}, {"password", "pw"}});
+    NotificationCalls calls;
+    ASSERT_TRUE(calls.ready());
+    ProgramUnderTest program(newUsersSettings(server));
+    program.start();
+
+    ASSERT_TRUE(Desktop::waitFor([&] { return calls.count("Notify") == 1; }, 30000))
+        << "told of the missing tray once, 10 s after the start";
+    EXPECT_TRUE(calls.text().contains("gnome-shell-extension-prefs"));
+    QTest::qWait(1000); // composited onto the screen
+    Desktop::screenshot("gnome-stock-no-tray");
+
+    server.control("/control/mail",
+                   {{"email", "jo@example.com"}, {"count", "3"}, {"date", mailDateNow(60)}});
+    ASSERT_TRUE(Desktop::waitFor([&] { return calls.count("Notify") == 2; }, 15000));
+    EXPECT_TRUE(calls.text().contains("You have 3 new messages."));
+    EXPECT_FALSE(popupDuringChecks(server, program, 2)) << "no popup";
+    EXPECT_EQ(calls.count("Notify"), 2) << "one notification for the mail";
+    Desktop::screenshot("gnome-stock-new-mail");
 }

@@ -131,9 +131,14 @@ BrowserStarter::Result GioBrowserStarter::start(const QString& url)
     // Tokens the program was started with belong to its own start, not to the browser's.
     g->unsetenv(context, "DESKTOP_STARTUP_ID");
     g->unsetenv(context, "XDG_ACTIVATION_TOKEN");
-    const QByteArray startup = startupId();
-    if (!startup.isEmpty())
+    // A token the desktop gave serves both ways a browser may read one: Wayland's and X11's.
+    const QByteArray token = takeActivationToken().toUtf8();
+    if (!token.isEmpty()) {
+        g->setenv(context, "XDG_ACTIVATION_TOKEN", token.constData());
+        g->setenv(context, "DESKTOP_STARTUP_ID", token.constData());
+    } else if (const QByteArray startup = startupId(); !startup.isEmpty()) {
         g->setenv(context, "DESKTOP_STARTUP_ID", startup.constData());
+    }
 
     // The address goes as one element of the list: GIO hands it to the browser as one
     // argument, with no shell that could split or expand it.

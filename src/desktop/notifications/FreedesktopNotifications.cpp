@@ -10,11 +10,15 @@
 #include <QTimer>
 #include <QVariantMap>
 
+#include <algorithm>
+#include <utility>
+
 namespace
 {
 
 const QString kDefaultAction = QStringLiteral("default");
-// Enough to tell a click on the notice shown now from one on a notice it replaced.
+// Enough to tell a click on the notice shown now, or on the one-time notices still in the
+// desktop's list, from one on a notice long gone.
 constexpr int kRememberedIds = 8;
 
 QDBusConnection bus()
@@ -23,12 +27,14 @@ QDBusConnection bus()
 }
 
 // The hints every notice carries. Urgency goes as a byte, the type servers read it as: one that
-// checks the type ignores an int there.
+// checks the type ignores an int there. The desktop plays no sound of its own: the program's
+// "Play sound" decides alone, also when it is clear.
 QVariantMap hintsFor(const QString& appId)
 {
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), appId);
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(1))); // normal
+    hints.insert(QStringLiteral("suppress-sound"), true);
     return hints;
 }
 
@@ -59,6 +65,8 @@ void FreedesktopNotifications::watch()
             &FreedesktopNotifications::onActionInvoked);
     connect(&server(), &NotificationsInterface::NotificationClosed, this,
             &FreedesktopNotifications::onNotificationClosed);
+    connect(&server(), &NotificationsInterface::ActivationToken, this,
+            &FreedesktopNotifications::onActivationToken);
     m_serverWatcher =
         new QDBusServiceWatcher(QLatin1String(NotificationsInterface::kService), bus(),
                                 QDBusServiceWatcher::WatchForOwnerChange, this);
@@ -72,9 +80,9 @@ QDBusPendingCallWatcher* FreedesktopNotifications::whenAnswered(const QDBusPendi
 }
 
 void FreedesktopNotifications::showNewMail(const QString& summary, const QString& body,
-                                           bool programSound)
+                                           std::function<void(bool shown)> answered)
 {
-    m_wanted = Notice{summary, body, programSound};
+    m_wanted = Notice{summary, body, std::move(answered)};
     ++m_wantedSerial;
     pump();
 }
@@ -90,7 +98,14 @@ void FreedesktopNotifications::withdrawNewMail()
 
 void FreedesktopNotifications::pump()
 {
-    if (m_busy || !bus().isConnected())
+    if (!bus().isConnected()) {
+        // No bus, no server: the wish is answered at once, and later, as a server's would be.
+        if (m_wanted && m_wanted->answered)
+            QTimer::singleShot(
+                0, this, [answered = std::exchange(m_wanted->answered, {})] { answered(false); });
+        return;
+    }
+    if (m_busy)
         return;
     watch();
     if (m_wanted && m_shownSerial != m_wantedSerial) {
@@ -124,24 +139,29 @@ void FreedesktopNotifications::askCapabilities()
     });
 }
 
+QStringList FreedesktopNotifications::actions(const QString& label) const
+{
+    // "default" is the click on the notice itself; a server that draws actions as buttons
+    // shows the label.
+    if (m_capabilitiesKnown && !m_actions)
+        return {};
+    return {kDefaultAction, label};
+}
+
 void FreedesktopNotifications::sendNotice()
 {
-    const Notice notice = *m_wanted;
     const quint64 serial = m_wantedSerial;
+    const QString summary = m_wanted->summary;
+    const QString body = m_markup ? m_wanted->body.toHtmlEscaped() : m_wanted->body;
+    std::function<void(bool)> answered = std::exchange(m_wanted->answered, {});
     QVariantMap hints = hintsFor(m_appId);
     hints.insert(QStringLiteral("category"), QStringLiteral("email.arrived"));
-    if (notice.programSound)
-        hints.insert(QStringLiteral("suppress-sound"), true);
-    QStringList actions;
-    if (m_actions)
-        actions << kDefaultAction << tr("Open Inbox");
-    const QString body = m_markup ? notice.body.toHtmlEscaped() : notice.body;
 
     m_busy = true;
-    QDBusPendingCallWatcher* watcher = whenAnswered(
-        server().notify(m_appName, m_id, m_appId, notice.summary, body, actions, hints, -1));
+    QDBusPendingCallWatcher* watcher = whenAnswered(server().notify(
+        m_appName, m_id, m_appId, summary, body, actions(tr("Open Inbox")), hints, -1));
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, serial](QDBusPendingCallWatcher* w) {
+            [this, serial, answered = std::move(answered)](QDBusPendingCallWatcher* w) {
                 w->deleteLater();
                 const QDBusPendingReply<uint> reply = *w;
                 // Refused or unanswered: that notice is given up, the next one tries again.
@@ -151,12 +171,11 @@ void FreedesktopNotifications::sendNotice()
                 } else {
                     m_id = reply.value();
                     qCDebug(lcNotifications).noquote() << "Notify: shown as" << m_id;
-                    m_ownIds.removeAll(m_id);
-                    m_ownIds.append(m_id);
-                    while (m_ownIds.size() > kRememberedIds)
-                        m_ownIds.removeFirst();
+                    remember(m_id, {});
                 }
                 m_busy = false;
+                if (answered)
+                    answered(!reply.isError());
                 pump();
             });
 }
@@ -181,37 +200,89 @@ void FreedesktopNotifications::serverChanged()
     // Gone or replaced: its notices went with it, and the next server may offer other things.
     qCDebug(lcNotifications).noquote() << "the notification server changed";
     m_id = 0;
+    m_own.clear();
     m_capabilitiesKnown = false;
+}
+
+void FreedesktopNotifications::remember(uint id, ClickHandler click)
+{
+    // A notice that replaced another in place under the same id is a new one: its click counts.
+    m_own.erase(
+        std::remove_if(m_own.begin(), m_own.end(), [id](const Own& o) { return o.id == id; }),
+        m_own.end());
+    m_own.append(Own{.id = id, .click = std::move(click), .token = {}, .acted = false});
+    while (m_own.size() > kRememberedIds)
+        m_own.removeFirst();
+}
+
+FreedesktopNotifications::Own* FreedesktopNotifications::own(uint id)
+{
+    for (Own& notice : m_own) {
+        if (notice.id == id)
+            return &notice;
+    }
+    return nullptr;
+}
+
+void FreedesktopNotifications::onActivationToken(uint id, const QString& token)
+{
+    // Sent just before the click it goes with.
+    if (Own* notice = own(id))
+        notice->token = token;
 }
 
 void FreedesktopNotifications::onActionInvoked(uint id, const QString& action)
 {
-    if (action == kDefaultAction && m_ownIds.contains(id))
-        clicked();
+    Own* notice = own(id);
+    if (!notice || action != kDefaultAction || notice->acted)
+        return;
+    notice->acted = true;
+    const QString token = std::exchange(notice->token, {});
+    qCDebug(lcNotifications).noquote()
+        << "clicked:" << id << (token.isEmpty() ? "without" : "with") << "an activation token";
+    // The handler may start a nested loop (a message box): copied, as the list may change.
+    if (ClickHandler click = notice->click)
+        click(token);
+    else
+        clicked(token);
 }
 
 void FreedesktopNotifications::onNotificationClosed(uint id, uint reason)
 {
-    Q_UNUSED(reason)
-    if (id == m_id)
-        m_id = 0; // a later notice is a new one; this one is not shown again
-}
-
-void FreedesktopNotifications::tell(const QString& summary, const QString& body,
-                                    std::function<void()> noServer)
-{
-    if (!bus().isConnected()) {
-        QTimer::singleShot(0, this, std::move(noServer));
+    if (id != m_id)
+        return;
+    if (reason == Expired) {
+        // Gone from the screen but kept in the desktop's list: still ours to replace and to
+        // take away.
+        qCDebug(lcNotifications).noquote() << "expired, kept:" << id;
         return;
     }
-    QDBusPendingCallWatcher* watcher = whenAnswered(
-        server().notify(m_appName, 0, m_appId, summary, body, {}, hintsFor(m_appId), -1));
+    m_id = 0; // a later notice is a new one; this one is not shown again
+}
+
+void FreedesktopNotifications::tell(Told notice)
+{
+    if (!bus().isConnected()) {
+        if (notice.noServer)
+            QTimer::singleShot(0, this, std::move(notice.noServer));
+        return;
+    }
+    watch();
+    const QString body = m_markup ? notice.body.toHtmlEscaped() : notice.body;
+    const QStringList offered = notice.clicked ? actions(notice.clickLabel) : QStringList();
+    QDBusPendingCallWatcher* watcher = whenAnswered(server().notify(
+        m_appName, 0, m_appId, notice.summary, body, offered, hintsFor(m_appId), -1));
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [noServer = std::move(noServer)](QDBusPendingCallWatcher* w) {
+            [this, noServer = std::move(notice.noServer),
+             clicked = std::move(notice.clicked)](QDBusPendingCallWatcher* w) {
                 w->deleteLater();
-                if (!w->isError())
+                const QDBusPendingReply<uint> reply = *w;
+                if (!reply.isError()) {
+                    if (clicked)
+                        remember(reply.value(), clicked);
                     return;
-                qCDebug(lcNotifications).noquote() << "Notify:" << w->error().message();
+                }
+                qCDebug(lcNotifications).noquote() << "Notify:" << reply.error().message();
                 if (noServer)
                     noServer();
             });

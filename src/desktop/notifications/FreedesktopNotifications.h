@@ -17,6 +17,12 @@ class QDBusServiceWatcher;
 // behind it, and only the newest wish is sent, so notices never pile up and a server that is
 // absent, refuses, answers late or restarts holds nothing up. Nothing is asked of the bus before
 // the first notice.
+//
+// The new-mail notice keeps its id while the desktop keeps it: one the server closed as expired
+// stays in its list (KDE Plasma's history), so the next notice replaces it and no new mail
+// withdraws it; one the person dismissed, or that was closed by a call, is forgotten. A click
+// acts once per notice, however often the server reports it; signals about other programs'
+// notices are ignored.
 class FreedesktopNotifications final : public QObject, public DesktopNotifications
 {
     Q_OBJECT
@@ -27,15 +33,26 @@ public:
     FreedesktopNotifications(QString appName, QString appId, int callTimeoutMs = 25000);
     ~FreedesktopNotifications() override;
 
-    void showNewMail(const QString& summary, const QString& body, bool programSound) override;
+    void showNewMail(const QString& summary, const QString& body,
+                     std::function<void(bool shown)> answered = {}) override;
     void withdrawNewMail() override;
-    void tell(const QString& summary, const QString& body, std::function<void()> noServer) override;
+    void tell(Told notice) override;
+
+    // The reasons a server gives for a closed notice.
+    enum CloseReason : uint { Expired = 1, Dismissed = 2, ClosedByCall = 3 };
 
 private:
     struct Notice {
         QString summary;
         QString body;
-        bool programSound = false;
+        std::function<void(bool)> answered;
+    };
+    // A notice of ours the server holds: its clicks count once.
+    struct Own {
+        uint id = 0;
+        ClickHandler click; // empty: the new-mail notice's handler
+        QString token;      // the activation token the server sent for its next click
+        bool acted = false;
     };
 
     NotificationsInterface& server();
@@ -45,7 +62,11 @@ private:
     void sendNotice();
     void sendWithdrawal();
     void serverChanged();
+    void remember(uint id, ClickHandler click);
+    Own* own(uint id);
+    QStringList actions(const QString& label) const;
     void onActionInvoked(uint id, const QString& action);
+    void onActivationToken(uint id, const QString& token);
     void onNotificationClosed(uint id, uint reason);
     QDBusPendingCallWatcher* whenAnswered(const QDBusPendingCall& call);
 
@@ -59,8 +80,8 @@ private:
     std::optional<Notice> m_wanted; // the newest wish
     quint64 m_wantedSerial = 0;
     quint64 m_shownSerial = 0; // the wish last sent (taken or refused)
-    uint m_id = 0;             // the new-mail notice the server shows now
-    QList<uint> m_ownIds;      // recent new-mail notices, whose clicks are ours
+    uint m_id = 0;             // the new-mail notice the server holds now
+    QList<Own> m_own;          // recent notices, whose clicks are ours
     bool m_busy = false;       // one call at a time, so ids never cross
     bool m_capabilitiesKnown = false;
     bool m_actions = false;

@@ -39,4 +39,7 @@ Q_SIGNALS:
     // From the server that owns the name; emitted for every program's notices.
     void NotificationClosed(uint id, uint reason);
     void ActionInvoked(uint id, const QString& actionKey);
+    // Sent before ActionInvoked by servers that hand the program a token for the window the
+    // click starts (KDE Plasma): XDG_ACTIVATION_TOKEN on Wayland, the startup id on X11.
+    void ActivationToken(uint id, const QString& activationToken);
 };

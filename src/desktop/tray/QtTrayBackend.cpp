@@ -96,6 +96,32 @@ bool QtTrayBackend::hostPresent() const
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
+bool QtTrayBackend::hostShowsToolTips() const
+{
+    // GNOME Flashback names GNOME too, and its panel shows tips.
+    const QStringList desktops =
+        qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    const auto names = [&desktops](const char* name) {
+        return desktops.contains(QLatin1String(name), Qt::CaseInsensitive);
+    };
+    if (names("GNOME-Flashback"))
+        return true;
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    const QDBusConnectionInterface* daemon = bus.isConnected() ? bus.interface() : nullptr;
+    if (!daemon)
+        return true;
+    const QString shell = daemon->serviceOwner(QStringLiteral("org.gnome.Shell"));
+    if (shell.isEmpty())
+        return true; // not GNOME Shell
+    if (names("GNOME"))
+        return false;
+    // A session that does not say what it is: the extension's watcher lives in the shell.
+    const bool shellsWatcher =
+        daemon->serviceOwner(QStringLiteral("org.kde.StatusNotifierWatcher")).value() == shell;
+    qCDebug(lcTray) << "GNOME Shell runs; the tray's watcher is its own:" << shellsWatcher;
+    return !shellsWatcher;
+}
+
 void QtTrayBackend::onMenuAboutToShow()
 {
     if (!m_statusNotifier || m_deliveringRightClick)

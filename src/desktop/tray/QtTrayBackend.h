@@ -34,6 +34,7 @@ public:
     void setMenu(QMenu* menu) override;
     QRect iconGeometry() const override;
     bool hostPresent() const override;
+    bool hostShowsToolTips() const override;
 
     // True when the icon went to a StatusNotifierItem host (known once the icon was added).
     bool usesStatusNotifier() const { return m_statusNotifier; }

@@ -47,6 +47,11 @@ public:
     // docks when a host starts.
     virtual bool hostPresent() const = 0;
 
+    // Whether the desktop shows the icon's tool tip: not on GNOME Shell, whose AppIndicator
+    // extension shows none, and which has no tray at all without it. Told by what the desktop
+    // is, so it holds before its tray has come up.
+    virtual bool hostShowsToolTips() const = 0;
+
 protected:
     void deliver(int mouseMessage) const
     {

@@ -4,6 +4,7 @@
 #include "core/settings/GlobalVar.h"
 #include "core/settings/SettingsStore.h"
 #include "core/text/TextReading.h"
+#include "desktop/browser/BrowserStarter.h"
 #include "desktop/notifications/DesktopNotifications.h"
 #include "desktop/tray/TrayIconWindow.h"
 #include "windows/browser/InboxLauncher.h"
@@ -96,10 +97,24 @@ void Notifier::connectDesktop()
         .pictureSet = [announcer](TrayPicture picture) { announcer->pictureSet(picture); },
         .quiet = [announcer] { return announcer->quiet(); },
         .noHost = [this, announcer] { announcer->noTrayHost(m_window.get()); },
+        .notifiedInstead =
+            [announcer](std::function<void()> popup) {
+                return announcer->notifiedInstead(std::move(popup));
+            },
+        .checkingOff =
+            [this, announcer](const QString& note) {
+                announcer->checkingOff(note, [this] { restoreWindow(); });
+            },
     });
-    // A click on the notice opens the inbox as the tray menu's "My Ostrel Inbox" does.
-    m_services.notifications->setClickHandler(
-        [this] { m_busyWait.afterWait([this] { openInbox(); }); });
+    // A click on the notice opens the inbox as the tray menu's "My Ostrel Inbox" does, with
+    // the token the desktop handed for it so the browser may come to the front.
+    m_services.notifications->setClickHandler([this](const QString& activationToken) {
+        m_busyWait.afterWait([this, activationToken] {
+            m_services.browser.setActivationToken(activationToken);
+            openInbox();
+            m_services.browser.setActivationToken({}); // no later start takes it
+        });
+    });
 }
 
 Notifier::~Notifier()
@@ -263,6 +278,9 @@ void Notifier::openOptions()
         QObject::connect(m_options, &QObject::destroyed, m_window.get(), [this, firstSetup] {
             if (firstSetup && !m_services.state.sUserName.isEmpty() && !m_scheduler.isRunning())
                 restoreWindow();
+            // An account taken with timed checks off: said where the tip is not seen.
+            if (!m_scheduler.isRunning())
+                m_tray.setCheckingOff(true);
         });
     }
     m_options->show();

@@ -105,6 +105,8 @@ void TrayPresenter::showTip()
     const QString withNote = m_tip + QLatin1Char('\n') + checkingOffNote();
     const bool fits = withNote.size() < NotifyIconData::kTipFieldLength;
     m_icon->setToolTipText(m_checkingOff && fits ? withNote : m_tip);
+    if (m_checkingOff && m_desktop.checkingOff)
+        m_desktop.checkingOff(checkingOffNote());
 }
 
 void TrayPresenter::shutDownNow()
@@ -115,9 +117,15 @@ void TrayPresenter::shutDownNow()
 
 void TrayPresenter::showNewMailPopup()
 {
-    if (m_desktop.quiet && m_desktop.quiet())
+    const auto announce = [this] {
+        if (!m_desktop.quiet || !m_desktop.quiet())
+            m_popup.announce();
+    };
+    // One announcement per new mail: the desktop's notification, where it is shown, stands for
+    // the popup (both want the same corner, and would cover each other).
+    if (m_desktop.notifiedInstead && m_desktop.notifiedInstead(announce))
         return;
-    m_popup.announce();
+    announce();
 }
 
 void TrayPresenter::showMenu(int button)

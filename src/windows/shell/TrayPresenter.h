@@ -39,6 +39,11 @@ public:
         std::function<void(TrayPicture)> pictureSet; // after the icon took the picture
         std::function<bool()> quiet;                 // do not disturb: no popup slides out
         std::function<void()> noHost;                // no tray host came in time
+        // True when the desktop's notification tells of the new mail in place of the popup;
+        // the popup then comes, through the function given, only if that fails.
+        std::function<bool(std::function<void()> popup)> notifiedInstead;
+        // Timed checks are off, which the tip's second line says (where a tip is seen).
+        std::function<void(const QString& note)> checkingOff;
     };
 
     // How long the icon waits for a tray host before the person is told there is none.

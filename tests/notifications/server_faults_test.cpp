@@ -2,8 +2,12 @@
 #include "support/Desktop.h"
 #include "support/FakeNotificationServer.h"
 #include "support/PrivateBus.h"
+#include "support/ScopedEnv.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -149,6 +153,46 @@ TEST(NotificationServer, ANoticeCarriesTheProgramsNameIconHintsAndClickAndLaterO
     adapter.notifications.withdrawNewMail();
     ASSERT_TRUE(roundTrip(server, adapter)); // a withdrawal would have gone before
     EXPECT_EQ(server.closed.size(), 1) << "nothing left to withdraw";
+}
+
+// The server looks an icon name up in its own environment: an icon only this process can find
+// (a run from the build, its icons on a data folder of its own) goes as its file.
+TEST(NotificationServer, TheIconGoesByNameWhereTheDesktopFindsItAndAsAFileOtherwise)
+{
+    QTemporaryDir own, home;
+    ASSERT_TRUE(own.isValid() && home.isValid());
+    const auto placeIcon = [](const QString& dataDir) {
+        const QString folder = dataDir + "/icons/hicolor/48x48/apps";
+        QDir().mkpath(folder);
+        QFile icon(folder + "/com.ostrel.Notifier.png");
+        return icon.open(QIODevice::WriteOnly) && icon.write("png") == 3;
+    };
+    ASSERT_TRUE(placeIcon(own.path()));
+    ASSERT_TRUE(placeIcon(home.path()));
+    const QString ownFile =
+        "file://" + own.path() + "/icons/hicolor/48x48/apps/com.ostrel.Notifier.png";
+    const QByteArray system = "/usr/local/share:/usr/share";
+    const QByteArray nowhere = QDir::tempPath().toUtf8() + "/no-such-data-home";
+    struct Case {
+        const char* what;
+        QByteArray dataHome, dataDirs;
+        QString icon;
+    } cases[] = {
+        {"found nowhere", nowhere, system, "com.ostrel.Notifier"},
+        {"only on a folder of this run", nowhere, own.path().toUtf8() + ":" + system, ownFile},
+        {"in the person's own data", home.path().toUtf8(), own.path().toUtf8() + ":" + system,
+         "com.ostrel.Notifier"},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv dataHome("XDG_DATA_HOME", c.dataHome);
+        ScopedEnv dataDirs("XDG_DATA_DIRS", c.dataDirs);
+        FakeNotificationServer server;
+        ASSERT_TRUE(server.start());
+        Adapter adapter;
+        adapter.notifications.showNewMail("jo@example.com", "You have 2 new messages.");
+        ASSERT_TRUE(waitForNotices(server, 1)) << c.what;
+        EXPECT_EQ(server.notices.at(0).icon, c.icon) << c.what;
+    }
 }
 
 // The argument types of Notify as the specification has them (a server may refuse a call with

@@ -7,6 +7,9 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QVariantMap>
 
@@ -38,11 +41,34 @@ QVariantMap hintsFor(const QString& appId)
     return hints;
 }
 
+// The icon as the notification server can find it. An installed icon goes by its name, so the
+// server's theme may restyle it; one found only through a data folder of this process's own
+// (a run from the build puts its icons on XDG_DATA_DIRS) goes as its file, since the server
+// looks names up in its own environment and would show a broken image.
+QString iconFor(const QString& appId)
+{
+    const QString file =
+        QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                               QStringLiteral("icons/hicolor/48x48/apps/%1.png").arg(appId));
+    if (file.isEmpty())
+        return appId;
+    const QString dataDir =
+        QFileInfo(file).absoluteDir().absoluteFilePath(QStringLiteral("../../../.."));
+    const QString folder = QDir::cleanPath(dataDir);
+    const QStringList sessionWide = {
+        QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)),
+        QStringLiteral("/usr/share"), QStringLiteral("/usr/local/share")};
+    if (sessionWide.contains(folder))
+        return appId;
+    return QStringLiteral("file://") + QFileInfo(file).absoluteFilePath();
+}
+
 } // namespace
 
 FreedesktopNotifications::FreedesktopNotifications(QString appName, QString appId,
                                                    int callTimeoutMs)
-    : m_appName(std::move(appName)), m_appId(std::move(appId)), m_timeoutMs(callTimeoutMs)
+    : m_appName(std::move(appName)), m_appId(std::move(appId)), m_appIcon(iconFor(m_appId)),
+      m_timeoutMs(callTimeoutMs)
 {
 }
 
@@ -159,7 +185,7 @@ void FreedesktopNotifications::sendNotice()
 
     m_busy = true;
     QDBusPendingCallWatcher* watcher = whenAnswered(server().notify(
-        m_appName, m_id, m_appId, summary, body, actions(tr("Open Inbox")), hints, -1));
+        m_appName, m_id, m_appIcon, summary, body, actions(tr("Open Inbox")), hints, -1));
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, serial, answered = std::move(answered)](QDBusPendingCallWatcher* w) {
                 w->deleteLater();
@@ -271,7 +297,7 @@ void FreedesktopNotifications::tell(Told notice)
     const QString body = m_markup ? notice.body.toHtmlEscaped() : notice.body;
     const QStringList offered = notice.clicked ? actions(notice.clickLabel) : QStringList();
     QDBusPendingCallWatcher* watcher = whenAnswered(server().notify(
-        m_appName, 0, m_appId, notice.summary, body, offered, hintsFor(m_appId), -1));
+        m_appName, 0, m_appIcon, notice.summary, body, offered, hintsFor(m_appId), -1));
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, noServer = std::move(notice.noServer),
              clicked = std::move(notice.clicked)](QDBusPendingCallWatcher* w) {

@@ -72,6 +72,7 @@ private:
 
     QString m_appName;
     QString m_appId;
+    QString m_appIcon; // the icon's name, or its file where the server cannot look the name up
     int m_timeoutMs;
     NotificationsInterface* m_server = nullptr; // made at the first notice
     bool m_watching = false;

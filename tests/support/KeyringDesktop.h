@@ -12,10 +12,13 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusReply>
 #include <QDBusVariant>
 #include <QImage>
 #include <QSet>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace KeyringDesktop
 {
@@ -114,6 +117,76 @@ inline void expectPromptShown(const QString& window, const QString& name)
         for (int x = geometry.left(); x < geometry.right(); x += 4)
             colours.insert(image.pixel(x, y));
     EXPECT_GT(colours.size(), 4) << "the prompt is drawn, not blank: " << shot.toStdString();
+}
+
+// KDE's wallet service on the test bus: installed (D-Bus can start it), running, stopped.
+constexpr const char* kWalletService = "org.kde.kwalletd5";
+constexpr const char* kWalletPassword = "wallet-rig";
+
+inline bool walletServiceInstalled()
+{
+    const QDBusReply<QStringList> names =
+        QDBusConnection::sessionBus().interface()->activatableServiceNames();
+    return names.isValid() && names.value().contains(kWalletService);
+}
+
+inline bool walletServiceRuns()
+{
+    return QDBusConnection::sessionBus().interface()->isServiceRegistered(kWalletService);
+}
+
+// Ends the wallet service the bus started, so the next call starts it cold again.
+inline bool stopWalletService()
+{
+    const QDBusReply<uint> pid =
+        QDBusConnection::sessionBus().interface()->servicePid(kWalletService);
+    if (pid.isValid())
+        ::kill(pid_t(pid.value()), SIGTERM);
+    return Desktop::waitFor([] { return !walletServiceRuns(); }, 10000);
+}
+
+// A window of the wallet service that a person sees, other than `besides`.
+inline QString walletWindow(const QString& besides = QString())
+{
+    QStringList windows = Desktop::xdotool({"search", "--onlyvisible", "--classname", "kwalletd5"});
+    windows.removeAll(besides);
+    return windows.isEmpty() ? QString() : windows.last();
+}
+
+inline void focus(const QString& window)
+{
+    const QRect geometry = Desktop::windowGeometry(window);
+    Desktop::xdotool({"mousemove", QString::number(geometry.center().x()),
+                      QString::number(geometry.center().y())});
+    Desktop::xdotool({"windowfocus", "--sync", window});
+}
+
+// A person sets up a new wallet where KWallet asks for one: the classic kind (a click on its
+// choice, the first of two), Finish, then the wallet's password twice. False when a window did
+// not come.
+inline bool setUpNewWallet(const QString& kindWindow)
+{
+    focus(kindWindow);
+    Desktop::xdotool({"mousemove", "--window", kindWindow, "108", "167", "click", "1"});
+    Desktop::xdotool({"key", "Return"});
+    QString passwordWindow;
+    if (!Desktop::waitFor([&] { return !(passwordWindow = walletWindow(kindWindow)).isEmpty(); },
+                          20000))
+        return false;
+    focus(passwordWindow);
+    Desktop::xdotool({"type", "--delay", "40", kWalletPassword});
+    Desktop::xdotool({"key", "Tab"});
+    Desktop::xdotool({"type", "--delay", "40", kWalletPassword});
+    Desktop::xdotool({"key", "Return"});
+    return true;
+}
+
+// A person opens the wallet at KWallet's password window.
+inline void openWallet(const QString& window)
+{
+    focus(window);
+    Desktop::xdotool({"type", "--delay", "40", kWalletPassword});
+    Desktop::xdotool({"key", "Return"});
 }
 
 } // namespace KeyringDesktop

@@ -1,0 +1,67 @@
+#include "desktop/keyring/KeyringInterfaces.h"
+
+#include <QDBusMessage>
+
+KWalletInterface::KWalletInterface(const QDBusConnection& bus, int callTimeoutMs, QObject* parent)
+    : QDBusAbstractInterface(QLatin1String(kService), QLatin1String(kPath), kInterface, bus, parent)
+{
+    setTimeout(callTimeoutMs);
+}
+
+QDBusPendingReply<QString> KWalletInterface::networkWallet()
+{
+    return asyncCall(QStringLiteral("networkWallet"));
+}
+
+SecretServiceInterface::SecretServiceInterface(const QDBusConnection& bus, int callTimeoutMs,
+                                               QObject* parent)
+    : QDBusAbstractInterface(QLatin1String(kService), QLatin1String(kPath), kInterface, bus, parent)
+{
+    setTimeout(callTimeoutMs);
+}
+
+QDBusPendingReply<QDBusObjectPath> SecretServiceInterface::readAlias(const QString& name)
+{
+    return asyncCall(QStringLiteral("ReadAlias"), name);
+}
+
+SecretCollectionInterface::SecretCollectionInterface(const QDBusConnection& bus,
+                                                     const QString& path, int callTimeoutMs,
+                                                     QObject* parent)
+    : QDBusAbstractInterface(QLatin1String(SecretServiceInterface::kService), path, kInterface, bus,
+                             parent)
+{
+    setTimeout(callTimeoutMs);
+}
+
+QDBusPendingReply<QDBusVariant> SecretCollectionInterface::locked()
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        service(), path(), QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    get << interface() << QStringLiteral("Locked");
+    get.setAutoStartService(false);
+    return connection().asyncCall(get, timeout());
+}
+
+SecretPromptInterface::SecretPromptInterface(const QDBusConnection& bus, const QString& path,
+                                             int callTimeoutMs, QObject* parent)
+    : QDBusAbstractInterface(QLatin1String(SecretServiceInterface::kService), path, kInterface, bus,
+                             parent)
+{
+    setTimeout(callTimeoutMs);
+}
+
+QDBusPendingReply<> SecretPromptInterface::dismiss()
+{
+    return asyncCall(QStringLiteral("Dismiss"));
+}
+
+QDBusPendingReply<QString> SecretPromptInterface::introspect()
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        service(), path(), QStringLiteral("org.freedesktop.DBus.Introspectable"),
+        QStringLiteral("Introspect"));
+    call.setAutoStartService(false);
+    return connection().asyncCall(call, timeout());
+}

@@ -1,7 +1,8 @@
 // On KDE the password goes to KWallet and comes from it, every time, with KDE's wallet service
-// not yet running when the program asks: D-Bus starts it, and the program waits for it before
-// QtKeychain picks a keyring, although gnome-keyring answers on the same bus at once. The
-// wallet's set-up and its password window are answered with real X input.
+// not yet running when the program asks: D-Bus starts it, slowly as on a busy machine at log-in,
+// and the program waits for it before QtKeychain picks a keyring, although gnome-keyring
+// answers on the same bus at once. The wallet's set-up and its password window are answered
+// with real X input.
 
 #include "desktop/keyring/KeychainSecretStore.h"
 #include "support/Desktop.h"
@@ -9,8 +10,11 @@
 #include "support/KeyringDesktop.h"
 #include "support/ProgramUnderTest.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTest>
@@ -35,12 +39,51 @@ QString walletFolder()
     return qEnvironmentVariable("XDG_DATA_HOME") + "/kwalletd";
 }
 
+// The bus of the test desktop starts the wallet service two seconds late: QtKeychain's own
+// question, which waits half a second, would find no wallet and take gnome-keyring. The bus
+// reads its own folder before the system's (scripts/with-desktop).
+class SlowWalletStart
+{
+public:
+    SlowWalletStart()
+        : m_file(qEnvironmentVariable("XDG_RUNTIME_DIR") +
+                 "/dbus-1/services/org.kde.kwalletd5.service")
+    {
+        QDir().mkpath(QFileInfo(m_file).absolutePath());
+        QFile service(m_file);
+        if (service.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            service.write(
+                "[D-BUS Service]\nName=org.kde.kwalletd5\nExec=/bin/sh -c 'sleep 2; exec " +
+                QStandardPaths::findExecutable("kwalletd5").toUtf8() + "'\n");
+        reloadBus();
+    }
+    ~SlowWalletStart()
+    {
+        QFile::remove(m_file);
+        reloadBus();
+    }
+
+    // The bus reads its service folders again.
+    static void reloadBus()
+    {
+        QDBusConnection::sessionBus().call(
+            QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                           "org.freedesktop.DBus", "ReloadConfig"),
+            QDBus::Block, 5000);
+    }
+
+private:
+    QString m_file;
+};
+
 void startOnKde(ProgramUnderTest& program)
 {
     QProcessEnvironment environment = program.process().processEnvironment();
     environment.insert("XDG_CURRENT_DESKTOP", "KDE");
     environment.insert("KDE_SESSION_VERSION", "5");
     environment.insert("KDE_FULL_SESSION", "true");
+    // Which keyring answered, in the test's output.
+    environment.insert("QT_LOGGING_RULES", "ostrel.keyring=true");
     program.process().setProcessEnvironment(environment);
     program.start();
 }
@@ -60,6 +103,7 @@ TEST(KWalletTest, OnKdeThePasswordGoesToKWalletAndComesBackWithTheServiceStarted
     settings.write("[Wallet]\nFirst Use=false\n");
     settings.close();
 
+    const SlowWalletStart slowly;
     DevServer server;
     server.control("/control/account", {{"email", "jo@example.com"}, {"password", "pw"}});
     // An earlier version's clear password: it moves into the desktop's keyring once the icon
@@ -100,7 +144,9 @@ TEST(KWalletTest, OnKdeThePasswordGoesToKWalletAndComesBackWithTheServiceStarted
     Desktop::screenshot("kwallet-open-wallet");
     EXPECT_EQ(server.requests().size(), before) << "no check before the password is there";
     openWallet(window);
-    ASSERT_TRUE(Desktop::waitFor([&] { return server.requests().size() > before; }, 30000));
+    const bool checked = Desktop::waitFor([&] { return server.requests().size() > before; }, 30000);
+    Desktop::screenshot("kwallet-opened");
+    ASSERT_TRUE(checked);
     EXPECT_TRUE(server.requests().last().endsWith("VALIDATE=1&EMAIL=jo%40example%2Ecom&PWD=pw"))
         << server.requests().last().toStdString();
 

@@ -135,9 +135,14 @@ inline bool walletServiceRuns()
     return QDBusConnection::sessionBus().interface()->isServiceRegistered(kWalletService);
 }
 
-// Ends the wallet service the bus started, so the next call starts it cold again.
+// Ends the wallet service the bus started, so the next call starts it cold again. Its wallets
+// are closed first, as at the end of a session, which writes them to disk.
 inline bool stopWalletService()
 {
+    QDBusConnection::sessionBus().call(
+        QDBusMessage::createMethodCall(kWalletService, "/modules/kwalletd5", "org.kde.KWallet",
+                                       "closeAllWallets"),
+        QDBus::Block, 5000);
     const QDBusReply<uint> pid =
         QDBusConnection::sessionBus().interface()->servicePid(kWalletService);
     if (pid.isValid())
@@ -166,8 +171,31 @@ inline void focus(const QString& window)
 // not come.
 inline bool setUpNewWallet(const QString& kindWindow)
 {
+    // The two choices sit below a text whose height the program's name sets: found on the
+    // screen, as a person finds them, bottom up from the window's buttons (the last choice, then
+    // the first), in the column of their round buttons.
+    const QImage shot(Desktop::screenshot("kwallet-kinds"));
+    const QRect geometry = Desktop::windowGeometry(kindWindow);
+    const int column = geometry.left() + 108;
+    const QRgb background = shot.pixel(geometry.left() + 4, geometry.center().y());
+    QList<int> centres; // of the runs of drawn rows, bottom up
+    int runEnd = -1;
+    for (int y = geometry.bottom() - 60; y > geometry.top() && centres.size() < 2; --y) {
+        const bool drawn = shot.pixel(column, y) != background;
+        if (drawn && runEnd < 0)
+            runEnd = y;
+        if (!drawn && runEnd >= 0 && runEnd - y > 4) {
+            centres.append((runEnd + y) / 2);
+            runEnd = -1;
+        } else if (!drawn) {
+            runEnd = -1;
+        }
+    }
+    if (centres.size() < 2)
+        return false;
     focus(kindWindow);
-    Desktop::xdotool({"mousemove", "--window", kindWindow, "108", "167", "click", "1"});
+    Desktop::xdotool(
+        {"mousemove", QString::number(column), QString::number(centres[1]), "click", "1"});
     Desktop::xdotool({"key", "Return"});
     QString passwordWindow;
     if (!Desktop::waitFor([&] { return !(passwordWindow = walletWindow(kindWindow)).isEmpty(); },

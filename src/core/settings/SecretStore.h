@@ -53,10 +53,6 @@ public:
         (void)unlocked;
     }
 
-    // At the program's end: closes the keyring's prompts the program opened and no longer waits
-    // for. Quick.
-    virtual void dismissPrompts() {}
-
     // A sentence for the person about a failed status, naming the keyring they know.
     static QString describe(Status status, Kind kind = Kind::Generic);
 };

@@ -92,8 +92,6 @@ public:
     {
         return SecretStore::describe(status, m_secrets.kind());
     }
-    // At the program's end: the keyring's prompts the program opened go with it.
-    void DismissKeyringPrompts() { m_secrets.dismissPrompts(); }
     // Calls `unlocked` whenever the keyring opens by itself, where it tells it.
     void WatchKeyringUnlock(QObject* context, std::function<void()> unlocked)
     {

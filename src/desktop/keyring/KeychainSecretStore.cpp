@@ -12,8 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QRegularExpression>
-#include <QSet>
 #include <QThread>
 #include <qt6keychain/keychain.h>
 
@@ -183,60 +181,6 @@ SecretStore::Status refined(SecretStore::Status status, bool reading)
     return status;
 }
 
-// The Secret Service's prompts open now: their object names.
-QSet<QString> openPrompts(int timeoutMs)
-{
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return {};
-    SecretPromptInterface folder(bus, QLatin1String(SecretPromptInterface::kFolder), timeoutMs);
-    QDBusPendingReply<QString> xml = folder.introspect();
-    xml.waitForFinished();
-    QSet<QString> names;
-    if (xml.isError())
-        return names;
-    static const QRegularExpression child(QStringLiteral("<node name=\"([^\"]+)\""));
-    for (const QRegularExpressionMatch& match : child.globalMatch(xml.value()))
-        names.insert(match.captured(1));
-    return names;
-}
-
-// The jobs under way, and the prompts that were open before the first of them began: a prompt
-// that is open now and was not then is the program's own (QtKeychain gives no handle on it).
-struct PromptsSeen {
-    std::mutex mutex;
-    int jobs = 0;
-    QSet<QString> before;
-};
-PromptsSeen& promptsSeen()
-{
-    static PromptsSeen seen;
-    return seen;
-}
-
-void jobStarting()
-{
-    if (g_decided.load() == Decided::KWallet)
-        return;
-    PromptsSeen& seen = promptsSeen();
-    std::unique_lock lock(seen.mutex);
-    if (seen.jobs++ == 0) {
-        lock.unlock();
-        QSet<QString> before = openPrompts(kLockQuestionMs);
-        lock.lock();
-        seen.before = std::move(before);
-    }
-}
-
-void jobEnded()
-{
-    if (g_decided.load() == Decided::KWallet)
-        return;
-    PromptsSeen& seen = promptsSeen();
-    std::lock_guard lock(seen.mutex);
-    --seen.jobs;
-}
-
 // The one thread on which every keychain job runs, with its own event loop. libsecret answers
 // on the main context of the thread that asked, and QtKeychain runs its jobs one after another
 // on the thread they were started on, so all jobs share one long-lived thread, which no wait of
@@ -267,9 +211,7 @@ void startJob(const std::function<QKeychain::Job*()>& makeJob, Finished finished
             keyringsLogged = true;
         }
         QKeychain::Job* job = makeJob();
-        jobStarting();
         QObject::connect(job, &QKeychain::Job::finished, job, [job, finished] {
-            jobEnded();
             const auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(job);
             const SecretStore::Status status = refined(statusOf(job->error()), read != nullptr);
             // Never the secret: what was asked, and how it ended.
@@ -452,30 +394,4 @@ void KeychainSecretStore::watchUnlock(QObject* context, std::function<void()> un
                                  }
                              });
         });
-}
-
-void KeychainSecretStore::dismissPrompts()
-{
-    PromptsSeen& seen = promptsSeen();
-    QSet<QString> before;
-    {
-        std::lock_guard lock(seen.mutex);
-        if (seen.jobs == 0)
-            return;
-        before = seen.before;
-    }
-    // Quick: the program is on its way out.
-    constexpr int kQuickMs = 300;
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    const QSet<QString> now = openPrompts(kQuickMs);
-    for (const QString& name : now) {
-        if (before.contains(name))
-            continue;
-        SecretPromptInterface prompt(
-            bus, QLatin1String(SecretPromptInterface::kFolder) + QLatin1Char('/') + name, kQuickMs);
-        QDBusPendingReply<> dismissed = prompt.dismiss();
-        dismissed.waitForFinished();
-        qCDebug(lcKeyring).noquote() << "prompt" << name << "dismissed"
-                                     << (dismissed.isError() ? dismissed.error().message() : "");
-    }
 }

@@ -39,8 +39,6 @@ public:
     // KWallet on KDE once its service answered there, the Secret Service's keyring elsewhere.
     Kind kind() const override;
     void watchUnlock(QObject* context, std::function<void()> unlocked) override;
-    // The Secret Service's prompts that opened while a job of the program was under way.
-    void dismissPrompts() override;
 
 private:
     std::chrono::milliseconds m_timeBound;

@@ -43,25 +43,3 @@ QDBusPendingReply<QDBusVariant> SecretCollectionInterface::locked()
     get.setAutoStartService(false);
     return connection().asyncCall(get, timeout());
 }
-
-SecretPromptInterface::SecretPromptInterface(const QDBusConnection& bus, const QString& path,
-                                             int callTimeoutMs, QObject* parent)
-    : QDBusAbstractInterface(QLatin1String(SecretServiceInterface::kService), path, kInterface, bus,
-                             parent)
-{
-    setTimeout(callTimeoutMs);
-}
-
-QDBusPendingReply<> SecretPromptInterface::dismiss()
-{
-    return asyncCall(QStringLiteral("Dismiss"));
-}
-
-QDBusPendingReply<QString> SecretPromptInterface::introspect()
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        service(), path(), QStringLiteral("org.freedesktop.DBus.Introspectable"),
-        QStringLiteral("Introspect"));
-    call.setAutoStartService(false);
-    return connection().asyncCall(call, timeout());
-}

@@ -61,22 +61,3 @@ public:
     // The Locked property, read without starting a service that does not run.
     QDBusPendingReply<QDBusVariant> locked();
 };
-
-// A prompt the Secret Service opened for a caller, and the folder of all of them.
-class SecretPromptInterface final : public QDBusAbstractInterface
-{
-    Q_OBJECT
-
-public:
-    static constexpr const char* kFolder = "/org/freedesktop/secrets/prompt";
-    static constexpr const char* kInterface = "org.freedesktop.Secret.Prompt";
-
-    SecretPromptInterface(const QDBusConnection& bus, const QString& path, int callTimeoutMs,
-                          QObject* parent = nullptr);
-
-    // Closes the prompt's window, as its caller no longer waits for it.
-    QDBusPendingReply<> dismiss();
-    // The XML of the object at this path (org.freedesktop.DBus.Introspectable): the folder's
-    // lists the prompts open now.
-    QDBusPendingReply<QString> introspect();
-};

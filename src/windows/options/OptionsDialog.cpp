@@ -303,8 +303,8 @@ void OptionsDialog::load()
 QString OptionsDialog::waitingWords() const
 {
     return m_settings.keyringKind() == SecretStore::Kind::KWallet
-               ? tr("Waiting for KWallet to give the stored password...")
-               : tr("Waiting for the keyring to give the stored password...");
+               ? tr("Waiting for KWallet to give the password...")
+               : tr("Waiting for the keyring to give the password...");
 }
 
 void OptionsDialog::showKeyringNote(const QString& text, const QString& details)
@@ -537,9 +537,8 @@ void OptionsDialog::storeAccount()
     m_saving = true;
     m_ok->setEnabled(false);
     showKeyringNote(m_settings.keyringKind() == SecretStore::Kind::KWallet
-                        ? tr("Saving: waiting for KWallet. Answer its window if it shows one.")
-                        : tr("Saving: waiting for the keyring. Answer its prompt if it shows "
-                             "one."),
+                        ? tr("Saving: waiting for KWallet and its window...")
+                        : tr("Saving: waiting for the keyring and its prompt..."),
                     QString());
     QPointer<OptionsDialog> self(this);
     ::storeAccountLater(m_settings, entry, [self, entry](const AccountStored& stored) {

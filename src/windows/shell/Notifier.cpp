@@ -95,10 +95,13 @@ Notifier::Notifier(Services services)
         if (running)
             personActed(); // "Check Mail" ticked
     });
-    // Unlocked elsewhere (another program's prompt, the desktop's own): read at once.
-    m_services.settings.WatchKeyringUnlock(&m_keyringAnswers, [this] {
-        if (std::exchange(m_promptCancelled, false))
-            withStoredPassword({});
+    // Unlocked elsewhere (another program's prompt, the desktop's own): read at once. Asked of
+    // the bus once the event loop runs, so not before the icon.
+    QTimer::singleShot(0, &m_keyringAnswers, [this] {
+        m_services.settings.WatchKeyringUnlock(&m_keyringAnswers, [this] {
+            if (std::exchange(m_promptCancelled, false))
+                withStoredPassword({});
+        });
     });
     if (m_services.notifications && m_services.doNotDisturb)
         connectDesktop();
@@ -282,7 +285,6 @@ void Notifier::ensureLoaded()
 void Notifier::exitProgram()
 {
     m_tray.removeIcon();
-    m_services.settings.DismissKeyringPrompts();
     m_services.exitProcess(0);
 }
 

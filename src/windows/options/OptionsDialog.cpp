@@ -417,8 +417,9 @@ bool OptionsDialog::eventFilter(QObject* watched, QEvent* event)
 void OptionsDialog::closeEvent(QCloseEvent* event)
 {
     if (m_saving) {
-        // The keyring has the account: the dialog stays until it answers, and says so.
-        m_closeWhenStored = false;
+        // The keyring has the account: the dialog stays until it answers, and says so; then
+        // it closes, as the person asked.
+        m_closeWhenStored = true;
         event->ignore();
         return;
     }

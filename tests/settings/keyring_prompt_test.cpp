@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSet>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -291,5 +292,35 @@ TEST_F(KeyringPromptTest, TheOptionsDialogOpensWhileTheKeyringPromptWaits)
     if (!promptWindow().isEmpty())
         answer(promptWindow(), Answer::Escape);
     ASSERT_TRUE(unlockWithoutPrompt(m_collection));
+    EXPECT_EQ(keyring.remove("Password"), Status::Ok);
+}
+
+// After a cancelled prompt the keyring is read again, with no prompt, as soon as it is unlocked
+// elsewhere (the person unlocked it for another program): the program follows its lock state.
+TEST_F(KeyringPromptTest, AKeyringUnlockedElsewhereIsReadAtOnce)
+{
+    ProgramUnderTest program("[Mail%20Notification]\nSrvURL=127.0.0.1:9\nUsername=jo@example.com\n"
+                             "Password=@@Keyring(Ostrel)\n");
+    KeychainSecretStore keyring(10s,
+                                KeychainSecretStore::serviceFor(program.config().settingsPath()));
+    ASSERT_EQ(keyring.write("Password", "pw"), Status::Ok);
+    ASSERT_TRUE(lock(m_collection));
+    QProcessEnvironment environment = program.process().processEnvironment();
+    environment.insert("QT_LOGGING_RULES", "ostrel.keyring=true");
+    program.process().setProcessEnvironment(environment);
+    program.keepErrorOutput();
+
+    program.start();
+    QString window;
+    ASSERT_TRUE(Desktop::waitFor([&] { return !(window = promptWindow()).isEmpty(); }, 20000));
+    QTest::qWait(500);
+    answer(window, Answer::Escape);
+    ASSERT_TRUE(Desktop::waitFor([&] { return program.errorOutput().contains(": denied"); }))
+        << program.errorOutput().toStdString();
+
+    ASSERT_TRUE(unlockWithoutPrompt(m_collection));
+    EXPECT_TRUE(Desktop::waitFor([&] { return program.errorOutput().contains(": ok"); }))
+        << program.errorOutput().toStdString();
+    EXPECT_TRUE(promptWindow().isEmpty()) << "no prompt: the keyring was open";
     EXPECT_EQ(keyring.remove("Password"), Status::Ok);
 }

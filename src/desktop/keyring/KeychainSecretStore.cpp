@@ -377,6 +377,8 @@ void KeychainSecretStore::watchUnlock(QObject* context, std::function<void()> un
         return; // KWallet opens only for a program that asks
     // gnome-keyring tells every change of a collection's lock state this way.
     auto* service = new SecretServiceInterface(bus, kLockQuestionMs, context);
+    if (!service->follow())
+        qCDebug(lcKeyring) << "the keyring's lock state cannot be followed";
     auto callback = std::make_shared<std::function<void()>>(std::move(unlocked));
     QObject::connect(
         service, &SecretServiceInterface::CollectionChanged, service,

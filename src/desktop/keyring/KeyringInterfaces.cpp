@@ -1,5 +1,6 @@
 #include "desktop/keyring/KeyringInterfaces.h"
 
+#include <QDBusArgument>
 #include <QDBusMessage>
 
 KWalletInterface::KWalletInterface(const QDBusConnection& bus, int callTimeoutMs, QObject* parent)
@@ -18,6 +19,19 @@ SecretServiceInterface::SecretServiceInterface(const QDBusConnection& bus, int c
     : QDBusAbstractInterface(QLatin1String(kService), QLatin1String(kPath), kInterface, bus, parent)
 {
     setTimeout(callTimeoutMs);
+}
+
+bool SecretServiceInterface::follow()
+{
+    return connection().connect(service(), path(), interface(), QStringLiteral("CollectionChanged"),
+                                QStringLiteral("o"), this,
+                                SLOT(relayCollectionChanged(QDBusMessage)));
+}
+
+void SecretServiceInterface::relayCollectionChanged(const QDBusMessage& changed)
+{
+    // The signature "o" was matched: one object path.
+    Q_EMIT CollectionChanged(qdbus_cast<QDBusObjectPath>(changed.arguments().value(0)));
 }
 
 QDBusPendingReply<QDBusObjectPath> SecretServiceInterface::readAlias(const QString& name)

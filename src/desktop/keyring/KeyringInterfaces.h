@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusAbstractInterface>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
@@ -42,9 +43,15 @@ public:
     // The collection an alias names ("default"), or "/" for none.
     QDBusPendingReply<QDBusObjectPath> readAlias(const QString& name);
 
+    // Relays the bus's CollectionChanged to the signal below from now on.
+    bool follow();
+
 Q_SIGNALS:
     // A collection's properties changed, its lock state among them.
     void CollectionChanged(const QDBusObjectPath& collection);
+
+private Q_SLOTS:
+    void relayCollectionChanged(const QDBusMessage& changed);
 };
 
 // One collection of the Secret Service.

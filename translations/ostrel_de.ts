@@ -216,28 +216,44 @@ Unter GNOME erhalten Sie eine Benachrichtigungsfläche, indem Sie die AppIndicat
 <context>
     <name>Notifier</name>
     <message>
-        <source>it reported an error.</source>
-        <translation>Fehler gemeldet.</translation>
+        <source>KWallet could not be read: no password.</source>
+        <translation>KWallet nicht lesbar: kein Passwort.</translation>
     </message>
     <message>
-        <source>locked, or no password.</source>
-        <translation>gesperrt oder kein Passwort.</translation>
+        <source>The keyring could not be read: no password.</source>
+        <translation>Schlüsselbund nicht lesbar: kein Passwort.</translation>
     </message>
     <message>
-        <source>locked or refused.</source>
-        <translation>gesperrt oder Zugriff verweigert.</translation>
+        <source>KWallet is closed: the check waits for it.</source>
+        <translation>KWallet ist geschlossen: die Abfrage wartet darauf.</translation>
     </message>
     <message>
-        <source>no keyring answers.</source>
-        <translation>kein Schlüsselbund antwortet.</translation>
+        <source>The keyring is locked: the check waits for it.</source>
+        <translation>Schlüsselbund gesperrt: die Abfrage wartet darauf.</translation>
     </message>
     <message>
-        <source>no answer in time.</source>
-        <translation>keine rechtzeitige Antwort.</translation>
+        <source>KWallet could not be read: not available.</source>
+        <translation>KWallet nicht lesbar: nicht verfügbar.</translation>
     </message>
     <message>
-        <source>The keyring could not be read: %1</source>
-        <translation>Schlüsselbund nicht lesbar: %1</translation>
+        <source>The keyring could not be read: not available.</source>
+        <translation>Schlüsselbund nicht lesbar: nicht verfügbar.</translation>
+    </message>
+    <message>
+        <source>KWallet could not be read: no answer yet.</source>
+        <translation>KWallet nicht lesbar: noch keine Antwort.</translation>
+    </message>
+    <message>
+        <source>The keyring could not be read: no answer yet.</source>
+        <translation>Schlüsselbund nicht lesbar: noch keine Antwort.</translation>
+    </message>
+    <message>
+        <source>KWallet could not be read: it reported an error.</source>
+        <translation>KWallet nicht lesbar: es meldete einen Fehler.</translation>
+    </message>
+    <message>
+        <source>The keyring could not be read: it reported an error.</source>
+        <translation>Schlüsselbund nicht lesbar: er meldete einen Fehler.</translation>
     </message>
 </context>
 <context>
@@ -370,6 +386,30 @@ Unter GNOME erhalten Sie eine Benachrichtigungsfläche, indem Sie die AppIndicat
         <source>The account is no longer remembered, but its password could not be removed from the keyring. It is removed when you clear &quot;Remember me&quot; again.</source>
         <translation>Das Konto ist nicht mehr gespeichert, aber sein Passwort konnte nicht aus dem Schlüsselbund entfernt werden. Es wird entfernt, wenn Sie das Häkchen bei „Zugangsdaten merken“ erneut entfernen.</translation>
     </message>
+    <message>
+        <source>Waiting for KWallet to give the password...</source>
+        <translation>Warte auf das Passwort aus KWallet...</translation>
+    </message>
+    <message>
+        <source>Waiting for the keyring to give the password...</source>
+        <translation>Warte auf das Passwort aus dem Schlüsselbund...</translation>
+    </message>
+    <message>
+        <source>The stored password has not come from the keyring. Type the password, or answer the keyring&apos;s prompt and try again.</source>
+        <translation>Der Schlüsselbund hat das gespeicherte Passwort nicht herausgegeben. Geben Sie das Passwort ein, oder beantworten Sie die Abfrage des Schlüsselbunds und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Password not read</source>
+        <translation>Passwort nicht gelesen</translation>
+    </message>
+    <message>
+        <source>Saving: waiting for KWallet and its window...</source>
+        <translation>Speichern: warte auf KWallet und sein Fenster...</translation>
+    </message>
+    <message>
+        <source>Saving: waiting for the keyring and its prompt...</source>
+        <translation>Speichern: warte auf den Schlüsselbund und seine Abfrage...</translation>
+    </message>
 </context>
 <context>
     <name>SaveFailure</name>
@@ -385,14 +425,6 @@ Unter GNOME erhalten Sie eine Benachrichtigungsfläche, indem Sie die AppIndicat
         <translation>Der Schlüsselbund enthält keinen solchen Eintrag.</translation>
     </message>
     <message>
-        <source>No keyring (Secret Service) is available in this desktop session.</source>
-        <translation>In dieser Sitzung ist kein Schlüsselbund (Secret Service) verfügbar.</translation>
-    </message>
-    <message>
-        <source>The keyring is locked or access to it was refused.</source>
-        <translation>Der Schlüsselbund ist gesperrt oder der Zugriff darauf wurde verweigert.</translation>
-    </message>
-    <message>
         <source>The keyring did not answer in time.</source>
         <translation>Der Schlüsselbund antwortete nicht rechtzeitig.</translation>
     </message>
@@ -403,6 +435,42 @@ Unter GNOME erhalten Sie eine Benachrichtigungsfläche, indem Sie die AppIndicat
     <message>
         <source>The keyring reported an error.</source>
         <translation>Der Schlüsselbund meldete einen Fehler.</translation>
+    </message>
+    <message>
+        <source>KWallet holds no such entry.</source>
+        <translation>KWallet enthält keinen solchen Eintrag.</translation>
+    </message>
+    <message>
+        <source>KWallet is not available in this desktop session.</source>
+        <translation>KWallet ist in dieser Desktop-Sitzung nicht verfügbar.</translation>
+    </message>
+    <message>
+        <source>No keyring is available in this desktop session.</source>
+        <translation>In dieser Desktop-Sitzung ist kein Schlüsselbund verfügbar.</translation>
+    </message>
+    <message>
+        <source>KWallet&apos;s prompt was cancelled, so it stayed closed.</source>
+        <translation>Die Abfrage von KWallet wurde abgebrochen, daher blieb es geschlossen.</translation>
+    </message>
+    <message>
+        <source>The keyring&apos;s prompt was cancelled, so it stayed locked.</source>
+        <translation>Die Abfrage des Schlüsselbunds wurde abgebrochen, daher blieb er gesperrt.</translation>
+    </message>
+    <message>
+        <source>KWallet is closed.</source>
+        <translation>KWallet ist geschlossen.</translation>
+    </message>
+    <message>
+        <source>The keyring is locked.</source>
+        <translation>Der Schlüsselbund ist gesperrt.</translation>
+    </message>
+    <message>
+        <source>KWallet did not answer in time.</source>
+        <translation>KWallet hat nicht rechtzeitig geantwortet.</translation>
+    </message>
+    <message>
+        <source>KWallet reported an error.</source>
+        <translation>KWallet meldete einen Fehler.</translation>
     </message>
 </context>
 <context>

@@ -216,28 +216,44 @@ Pour en obtenir une sous GNOME, installez l’extension AppIndicator (paquet Deb
 <context>
     <name>Notifier</name>
     <message>
-        <source>it reported an error.</source>
-        <translation>il a signalé une erreur.</translation>
+        <source>KWallet could not be read: no password.</source>
+        <translation>KWallet inaccessible&#xa0;: aucun mot de passe.</translation>
     </message>
     <message>
-        <source>locked, or no password.</source>
-        <translation>verrouillé ou sans mot de passe.</translation>
+        <source>The keyring could not be read: no password.</source>
+        <translation>Trousseau inaccessible&#xa0;: aucun mot de passe.</translation>
     </message>
     <message>
-        <source>locked or refused.</source>
-        <translation>verrouillé ou accès refusé.</translation>
+        <source>KWallet is closed: the check waits for it.</source>
+        <translation>KWallet est fermé&#xa0;: la vérification l’attend.</translation>
     </message>
     <message>
-        <source>no keyring answers.</source>
-        <translation>aucun trousseau ne répond.</translation>
+        <source>The keyring is locked: the check waits for it.</source>
+        <translation>Trousseau verrouillé&#xa0;: la vérification l’attend.</translation>
     </message>
     <message>
-        <source>no answer in time.</source>
-        <translation>pas de réponse à temps.</translation>
+        <source>KWallet could not be read: not available.</source>
+        <translation>KWallet inaccessible&#xa0;: non disponible.</translation>
     </message>
     <message>
-        <source>The keyring could not be read: %1</source>
-        <translation>Trousseau inaccessible&#xa0;: %1</translation>
+        <source>The keyring could not be read: not available.</source>
+        <translation>Trousseau inaccessible&#xa0;: non disponible.</translation>
+    </message>
+    <message>
+        <source>KWallet could not be read: no answer yet.</source>
+        <translation>KWallet inaccessible&#xa0;: pas encore de réponse.</translation>
+    </message>
+    <message>
+        <source>The keyring could not be read: no answer yet.</source>
+        <translation>Trousseau inaccessible&#xa0;: pas encore de réponse.</translation>
+    </message>
+    <message>
+        <source>KWallet could not be read: it reported an error.</source>
+        <translation>KWallet inaccessible&#xa0;: il a signalé une erreur.</translation>
+    </message>
+    <message>
+        <source>The keyring could not be read: it reported an error.</source>
+        <translation>Trousseau inaccessible&#xa0;: il a signalé une erreur.</translation>
     </message>
 </context>
 <context>
@@ -370,6 +386,30 @@ Pour en obtenir une sous GNOME, installez l’extension AppIndicator (paquet Deb
         <source>The changes are used until the program ends.</source>
         <translation>Les modifications s’appliquent jusqu’à la fermeture du programme.</translation>
     </message>
+    <message>
+        <source>Waiting for KWallet to give the password...</source>
+        <translation>En attente du mot de passe de KWallet...</translation>
+    </message>
+    <message>
+        <source>Waiting for the keyring to give the password...</source>
+        <translation>En attente du mot de passe du trousseau...</translation>
+    </message>
+    <message>
+        <source>The stored password has not come from the keyring. Type the password, or answer the keyring&apos;s prompt and try again.</source>
+        <translation>Le trousseau n’a pas donné le mot de passe enregistré. Tapez le mot de passe, ou répondez à la demande du trousseau et réessayez.</translation>
+    </message>
+    <message>
+        <source>Password not read</source>
+        <translation>Mot de passe non lu</translation>
+    </message>
+    <message>
+        <source>Saving: waiting for KWallet and its window...</source>
+        <translation>Enregistrement&#xa0;: en attente de KWallet et de sa fenêtre...</translation>
+    </message>
+    <message>
+        <source>Saving: waiting for the keyring and its prompt...</source>
+        <translation>Enregistrement&#xa0;: en attente du trousseau et de sa demande...</translation>
+    </message>
 </context>
 <context>
     <name>SaveFailure</name>
@@ -385,14 +425,6 @@ Pour en obtenir une sous GNOME, installez l’extension AppIndicator (paquet Deb
         <translation>Le trousseau de clés ne contient pas cette entrée.</translation>
     </message>
     <message>
-        <source>No keyring (Secret Service) is available in this desktop session.</source>
-        <translation>Aucun trousseau de clés (Secret Service) n’est disponible dans cette session.</translation>
-    </message>
-    <message>
-        <source>The keyring is locked or access to it was refused.</source>
-        <translation>Le trousseau de clés est verrouillé ou son accès a été refusé.</translation>
-    </message>
-    <message>
         <source>The keyring did not answer in time.</source>
         <translation>Le trousseau de clés n’a pas répondu à temps.</translation>
     </message>
@@ -403,6 +435,42 @@ Pour en obtenir une sous GNOME, installez l’extension AppIndicator (paquet Deb
     <message>
         <source>The keyring reported an error.</source>
         <translation>Le trousseau de clés a signalé une erreur.</translation>
+    </message>
+    <message>
+        <source>KWallet holds no such entry.</source>
+        <translation>KWallet ne contient pas cette entrée.</translation>
+    </message>
+    <message>
+        <source>KWallet is not available in this desktop session.</source>
+        <translation>KWallet n’est pas disponible dans cette session de bureau.</translation>
+    </message>
+    <message>
+        <source>No keyring is available in this desktop session.</source>
+        <translation>Aucun trousseau de clés n’est disponible dans cette session de bureau.</translation>
+    </message>
+    <message>
+        <source>KWallet&apos;s prompt was cancelled, so it stayed closed.</source>
+        <translation>La demande de KWallet a été annulée&#xa0;; il est donc resté fermé.</translation>
+    </message>
+    <message>
+        <source>The keyring&apos;s prompt was cancelled, so it stayed locked.</source>
+        <translation>La demande du trousseau de clés a été annulée&#xa0;; il est donc resté verrouillé.</translation>
+    </message>
+    <message>
+        <source>KWallet is closed.</source>
+        <translation>KWallet est fermé.</translation>
+    </message>
+    <message>
+        <source>The keyring is locked.</source>
+        <translation>Le trousseau de clés est verrouillé.</translation>
+    </message>
+    <message>
+        <source>KWallet did not answer in time.</source>
+        <translation>KWallet n’a pas répondu à temps.</translation>
+    </message>
+    <message>
+        <source>KWallet reported an error.</source>
+        <translation>KWallet a signalé une erreur.</translation>
     </message>
 </context>
 <context>

@@ -35,8 +35,9 @@ protected:
     void TearDown() override
     {
         for (const QPointer<OptionsDialog>& dialog : std::as_const(opened)) {
-            if (dialog)
+            if (dialog) {
                 dialog->close();
+            }
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         keyring.remove(QStringLiteral("Password"));
@@ -56,6 +57,7 @@ protected:
         dialog->raise();
         dialog->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+        waitForKeyring();
         return dialog;
     }
 
@@ -85,7 +87,23 @@ protected:
         edit->clear();
         QTest::keyClicks(edit, typed);
     }
-    static void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
+    // The keyring answers on a thread of its own: the dialog shows its answer when it comes.
+    static void waitForKeyring()
+    {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (QWidget* window : windows) {
+            QPointer<OptionsDialog> dialog = qobject_cast<OptionsDialog*>(window);
+            if (!dialog)
+                continue;
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return !dialog || !dialog->waitingForKeyring(); }, 60000));
+        }
+    }
+    static void click(QWidget* widget)
+    {
+        QTest::mouseClick(widget, Qt::LeftButton);
+        waitForKeyring();
+    }
 
     // Stores an account as an earlier Apply with "Remember me" would have.
     void remember(const QString& email, const QString& password)

@@ -412,3 +412,99 @@ TEST_F(OptionsApplyTest, AFailedSaveIsToldWhereThePersonActed)
         << "the keyring is left as it was";
     EXPECT_EQ(state.sPassword, kPassword) << "used for this run";
 }
+
+// A keyring that takes its time (a prompt the person reads, KWallet's set-up) never holds the
+// dialog: it says it waits, the box fills when the keyring answers, what the person typed
+// meanwhile stands, and no check goes out with a password nobody has.
+TEST_F(OptionsApplyTest, ThePasswordBoxFillsWhenTheKeyringAnswersAndTypingMeanwhileStands)
+{
+    FakeSecretStore slowKeyring;
+    SettingsStore store(slowKeyring, config.settingsPath());
+    store.Save(SettingsKeys::UserName, kAccount);
+    ASSERT_TRUE(store.SaveProtected(SettingsKeys::Password, kPassword));
+    store.Save(SettingsKeys::RememberMe, "1");
+    slowKeyring.holdAnswers = true;
+    MailChecker slowChecker(state, store, host, log, sound, http, wait);
+
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed meanwhile" : "untouched");
+        answerer.seen.clear();
+        QPointer<OptionsDialog> dialog = new OptionsDialog(state, store, slowChecker, log, nullptr);
+        opened.append(dialog);
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        EXPECT_TRUE(dialog->waitingForKeyring());
+        auto* note = control<QLabel>(dialog, "lblKeyring");
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_EQ(note->text(), "Waiting for the keyring to give the password...");
+        EXPECT_EQ(text(dialog, "Text4")->text(), "");
+        if (typed) {
+            retype(text(dialog, "Text4"), "typed meanwhile");
+        } else {
+            QTest::mouseClick(button(dialog, "cmdOK"), Qt::LeftButton);
+            ASSERT_EQ(answerer.seen.size(), 1);
+            EXPECT_TRUE(answerer.seen[0].text.contains("has not come from the keyring"));
+            EXPECT_TRUE(server.requests().isEmpty()) << "no check without the password";
+            EXPECT_TRUE(dialog->isVisible());
+        }
+        ASSERT_EQ(slowKeyring.heldAnswers(), 1);
+        slowKeyring.answerHeld();
+        EXPECT_FALSE(dialog->waitingForKeyring());
+        EXPECT_EQ(text(dialog, "Text4")->text(), typed ? "typed meanwhile" : kPassword);
+        EXPECT_FALSE(note->isVisible());
+        dialog->close();
+    }
+}
+
+// Saving may wait minutes for the person at the keyring's prompt or in KWallet's set-up: the
+// dialog stays (closing it waits for the keyring too) and says what it waits for; once the
+// keyring answers the account is kept, or the person is told that it was not.
+TEST_F(OptionsApplyTest, ASaveWaitsForTheKeyringAsLongAsThePersonTakes)
+{
+    const struct {
+        const char* what;
+        SecretStore::Status answer;
+        bool kept;
+    } cases[] = {
+        {"the person answers", SecretStore::Status::Ok, true},
+        {"the person cancels", SecretStore::Status::Denied, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        config.writeSettings("");
+        answerer.seen.clear();
+        FakeSecretStore slowKeyring;
+        SettingsStore store(slowKeyring, config.settingsPath());
+        MailChecker slowChecker(state, store, host, log, sound, http, wait);
+        QPointer<OptionsDialog> dialog = open(store, slowChecker, nullptr);
+        retype(text(dialog, "Text3"), kAccount);
+        retype(text(dialog, "Text4"), kPassword);
+        click(box(dialog, "Check2"));
+
+        slowKeyring.holdAnswers = true;
+        const qsizetype before = server.requests().size();
+        QTest::mouseClick(button(dialog, "cmdOK"), Qt::LeftButton);
+        EXPECT_EQ(server.requests().size(), before + 1) << "validated first";
+        EXPECT_TRUE(dialog->waitingForKeyring());
+        EXPECT_EQ(control<QLabel>(dialog, "lblKeyring")->text(),
+                  "Saving: waiting for the keyring and its prompt...");
+        EXPECT_FALSE(button(dialog, "cmdOK")->isEnabled());
+        dialog->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(dialog.isNull());
+        EXPECT_TRUE(dialog->isVisible()) << "the dialog stays while the keyring has the account";
+        EXPECT_EQ(stored(SettingsKeys::UserName), "<absent>");
+        EXPECT_EQ(state.sPassword, kPassword) << "used at once";
+
+        // Minutes later, the person answers.
+        slowKeyring.failWith = c.answer;
+        while (slowKeyring.heldAnswers() > 0)
+            slowKeyring.answerHeld();
+        EXPECT_TRUE(closedAndGone(dialog)) << "it closes once the keyring has answered";
+        EXPECT_EQ(stored(SettingsKeys::UserName), c.kept ? kAccount : "<absent>");
+        EXPECT_EQ(slowKeyring.entries.value("Password", "<absent>"),
+                  c.kept ? kPassword : "<absent>");
+        ASSERT_EQ(answerer.seen.size(), c.kept ? 0 : 1);
+        EXPECT_TRUE(c.kept || answerer.seen[0].title == "Password not stored");
+    }
+}

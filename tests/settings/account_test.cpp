@@ -4,9 +4,11 @@
 #include "support/TempConfig.h"
 
 #include <QDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 
 // What the Options dialog's Apply keeps of an account, over every answer the keyring can give:
 // the file's keys afterwards, the keyring's entry, and what the step reports.
@@ -55,6 +57,19 @@ protected:
     {
         const QByteArray bytes = config.settingsBytes();
         return bytes.contains("old clear") || bytes.contains("new pass");
+    }
+
+    // The step as the Options dialog runs it, without waiting for the keyring (later), or
+    // waiting.
+    AccountStored storeWith(bool later, const AccountEntry& entry)
+    {
+        if (!later)
+            return storeAccount(store, entry);
+        std::optional<AccountStored> stored;
+        storeAccountLater(store, entry, [&](const AccountStored& done) { stored = done; });
+        EXPECT_FALSE(stored) << "the keyring answers later";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stored.has_value(); }, 10000));
+        return stored.value_or(AccountStored());
     }
 
     TempConfig config;
@@ -121,38 +136,44 @@ TEST_F(AccountStoreTest, WhatIsKeptForEachKeyringAnswerAndChoice)
         {"not remembered, the box untouched, a clear password", false, false, true, true, kAbsent,
          kAbsent, kAbsent, kAbsent, false, false, nullptr, false},
     };
-    const Status refusals[] = {Status::Unavailable, Status::Denied, Status::TimedOut,
-                               Status::Failed};
-    for (const auto& c : cases) {
-        for (const Status refusal : refusals) {
-            const Status keyring = c.keyringWorks ? Status::Ok : refusal;
-            SCOPED_TRACE(QString("%1, keyring %2").arg(c.what).arg(int(keyring)).toStdString());
-            secrets = FakeSecretStore();
-            config.writeSettings(c.earlierInTheClear ? kInTheClear : kInTheKeyring);
-            if (!c.earlierInTheClear)
-                secrets.entries.insert("Password", "old");
-            secrets.failWith = keyring;
+    const Status refusals[] = {Status::Unavailable, Status::Denied, Status::Locked,
+                               Status::TimedOut, Status::Failed};
+    for (const bool later : {false, true}) {
+        for (const auto& c : cases) {
+            for (const Status refusal : refusals) {
+                const Status keyring = c.keyringWorks ? Status::Ok : refusal;
+                SCOPED_TRACE(QString("%1, keyring %2%3")
+                                 .arg(c.what)
+                                 .arg(int(keyring))
+                                 .arg(later ? ", without waiting" : "")
+                                 .toStdString());
+                secrets = FakeSecretStore();
+                config.writeSettings(c.earlierInTheClear ? kInTheClear : kInTheKeyring);
+                if (!c.earlierInTheClear)
+                    secrets.entries.insert("Password", "old");
+                secrets.failWith = keyring;
 
-            const AccountStored stored =
-                storeAccount(store, typed(c.remember, c.keepStoredPassword));
+                const AccountStored stored =
+                    storeWith(later, typed(c.remember, c.keepStoredPassword));
 
-            EXPECT_EQ(inFile(UserName), c.username);
-            EXPECT_EQ(inFile(RememberMe), c.rememberMe);
-            EXPECT_EQ(inFile(Password), c.password);
-            EXPECT_EQ(inKeyring(), c.secret);
-            EXPECT_EQ(passwordInTheClear(), c.passwordInTheClear);
-            EXPECT_TRUE(stored.file);
-            EXPECT_EQ(stored.keyring, c.newPasswordRefused ? keyring : Status::Ok);
-            EXPECT_EQ(stored.removal, c.removalRefused ? keyring : Status::Ok);
-            EXPECT_EQ(stored.earlierAccountKept, c.earlierAccountKept != nullptr);
-            if (c.earlierAccountKept) {
-                EXPECT_EQ(stored.earlierAddress, c.earlierAccountKept);
+                EXPECT_EQ(inFile(UserName), c.username);
+                EXPECT_EQ(inFile(RememberMe), c.rememberMe);
+                EXPECT_EQ(inFile(Password), c.password);
+                EXPECT_EQ(inKeyring(), c.secret);
+                EXPECT_EQ(passwordInTheClear(), c.passwordInTheClear);
+                EXPECT_TRUE(stored.file);
+                EXPECT_EQ(stored.keyring, c.newPasswordRefused ? keyring : Status::Ok);
+                EXPECT_EQ(stored.removal, c.removalRefused ? keyring : Status::Ok);
+                EXPECT_EQ(stored.earlierAccountKept, c.earlierAccountKept != nullptr);
+                if (c.earlierAccountKept) {
+                    EXPECT_EQ(stored.earlierAddress, c.earlierAccountKept);
+                }
+                EXPECT_EQ(inFile(PlaySound), "1") << "the boxes are saved in every case";
+                EXPECT_EQ(inFile(ShowPopup), "0");
+                EXPECT_EQ(inFile(ShowNotification), kAbsent);
+                if (c.keyringWorks)
+                    break; // one row is enough
             }
-            EXPECT_EQ(inFile(PlaySound), "1") << "the boxes are saved in every case";
-            EXPECT_EQ(inFile(ShowPopup), "0");
-            EXPECT_EQ(inFile(ShowNotification), kAbsent);
-            if (c.keyringWorks)
-                break; // one row is enough
         }
     }
 }

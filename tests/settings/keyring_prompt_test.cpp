@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSet>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -76,8 +77,8 @@ TEST_F(KeyringPromptTest, APersonUnlocksTheKeyringAtItsPrompt)
         Status expected;
     } cases[] = {
         {"read-password", Read, Answer::KeyringPassword, 60s, Status::Ok},
-        // The keyring library tells a cancelled prompt as no entry.
-        {"read-escape", Read, Answer::Escape, 60s, Status::NotFound},
+        // The keyring library tells a cancelled prompt as no entry; the store tells it as such.
+        {"read-escape", Read, Answer::Escape, 60s, Status::Denied},
         {"read-nobody", Read, Answer::Nobody, 6s, Status::TimedOut},
         {"write-password", Write, Answer::KeyringPassword, 60s, Status::Ok},
         {"write-escape", Write, Answer::Escape, 60s, Status::Denied},
@@ -153,8 +154,9 @@ TEST_F(KeyringPromptTest, APersonUnlocksTheKeyringAtItsPrompt)
 
 // The program started with its password in a locked keyring: the icon docks while the desktop's
 // unlock prompt is up, and no check goes out without the password. Unlocked, the start-up check
-// runs at once with the stored password; cancelled, no check goes out at all, and the next one
-// reads the keyring again, at a new prompt. SIGTERM ends the program at once while a prompt waits.
+// runs at once with the stored password; cancelled, no check goes out at all, and the keyring is
+// asked again, at a new prompt, when the person clicks the icon. SIGTERM ends the program at once
+// while a prompt waits.
 TEST_F(KeyringPromptTest, TheIconDocksWhileTheKeyringPromptWaits)
 {
     const Answer answers[] = {Answer::KeyringPassword, Answer::Escape, Answer::Nobody};
@@ -191,6 +193,8 @@ TEST_F(KeyringPromptTest, TheIconDocksWhileTheKeyringPromptWaits)
             EXPECT_LT(clock.elapsed(), 3000);
             EXPECT_EQ(program.process().exitCode(), 0);
             EXPECT_TRUE(server.requests().isEmpty());
+            // gnome-keyring lets only the connection that asked dismiss a prompt (any other is
+            // an "Invalid caller"), and that one is libsecret's own: the prompt stays.
             EXPECT_EQ(promptWindow(), window) << "the prompt stays for the person";
             answer(window, Answer::Escape);
         } else {
@@ -205,14 +209,18 @@ TEST_F(KeyringPromptTest, TheIconDocksWhileTheKeyringPromptWaits)
             EXPECT_TRUE(first.endsWith(QLatin1String("VALIDATE=1&EMAIL=jo%40example%2Ecom&PWD=pw")))
                 << first.toStdString();
         } else if (person == Answer::Escape) {
-            // The next timed check reads the keyring again: a new prompt, answered this time.
+            // No timed check asks again: the person's click on the icon does, at a new prompt,
+            // answered this time; the next timed check goes out with the password.
+            const QString icon = program.trayIconWindow();
+            ASSERT_FALSE(icon.isEmpty());
+            program.doubleClickIcon(icon);
             ASSERT_TRUE(
-                Desktop::waitFor([&] { return !(window = promptWindow()).isEmpty(); }, 75000))
-                << "read again before the next check";
+                Desktop::waitFor([&] { return !(window = promptWindow()).isEmpty(); }, 20000))
+                << "the person's click asks the keyring again";
             EXPECT_TRUE(server.requests().isEmpty()) << "no check went out without the password";
             QTest::qWait(500);
             answer(window, Answer::KeyringPassword);
-            ASSERT_TRUE(Desktop::waitFor([&] { return !server.requests().isEmpty(); }, 10000));
+            ASSERT_TRUE(Desktop::waitFor([&] { return !server.requests().isEmpty(); }, 75000));
             const QString first = server.requests().first();
             EXPECT_TRUE(first.endsWith(QLatin1String("?EMAIL=jo%40example%2Ecom&PWD=pw")))
                 << first.toStdString();
@@ -243,4 +251,76 @@ TEST_F(KeyringPromptTest, AReadOnTheGuiThreadSeesThePersonUnlock)
     EXPECT_EQ(read, "stored earlier");
     person.wait();
     unlockedStore.remove("Password");
+}
+
+// The Options dialog asks the keyring without waiting for it: it opens and works while the
+// keyring's prompt is up, and SIGTERM then ends the program at once.
+TEST_F(KeyringPromptTest, TheOptionsDialogOpensWhileTheKeyringPromptWaits)
+{
+    DevServer server;
+    server.control("/control/account", {{"email", "jo@example.com"}, {"password", "pw"}});
+    ProgramUnderTest program("[Mail%20Notification]\nSrvURL=" + server.host().toUtf8() +
+                             "\nUsername=jo@example.com\nPassword=@@Keyring(Ostrel)\n");
+    KeychainSecretStore keyring(10s,
+                                KeychainSecretStore::serviceFor(program.config().settingsPath()));
+    ASSERT_EQ(keyring.write("Password", "pw"), Status::Ok);
+    ASSERT_TRUE(lock(m_collection));
+
+    program.start();
+    QString window;
+    ASSERT_TRUE(Desktop::waitFor([&] { return !(window = promptWindow()).isEmpty(); }, 20000));
+    QString icon;
+    ASSERT_TRUE(Desktop::waitFor([&] { return !(icon = program.trayIconWindow()).isEmpty(); }));
+    QTest::qWait(500);
+    answer(window, Answer::Escape);
+    ASSERT_TRUE(Desktop::waitFor([] { return promptWindow().isEmpty(); }, 10000));
+
+    ASSERT_TRUE(program.chooseFromTrayMenu(icon, 1)) << "Options...";
+    ASSERT_TRUE(Desktop::waitFor([&] { return !(window = promptWindow()).isEmpty(); }, 20000))
+        << "the dialog asks the keyring for the stored password";
+    EXPECT_TRUE(Desktop::waitFor([&] {
+        return !program.windowNamed(QStringLiteral("Options")).isEmpty();
+    })) << "the dialog shows while the prompt waits";
+    Desktop::screenshot("keyring-prompt-options-waiting");
+
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(pid_t(program.pid()), SIGTERM);
+    ASSERT_TRUE(program.waitForExit(5000)) << "SIGTERM ends the program at once";
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_TRUE(server.requests().isEmpty()) << "no check went out without the password";
+    if (!promptWindow().isEmpty())
+        answer(promptWindow(), Answer::Escape);
+    ASSERT_TRUE(unlockWithoutPrompt(m_collection));
+    EXPECT_EQ(keyring.remove("Password"), Status::Ok);
+}
+
+// After a cancelled prompt the keyring is read again, with no prompt, as soon as it is unlocked
+// elsewhere (the person unlocked it for another program): the program follows its lock state.
+TEST_F(KeyringPromptTest, AKeyringUnlockedElsewhereIsReadAtOnce)
+{
+    ProgramUnderTest program("[Mail%20Notification]\nSrvURL=127.0.0.1:9\nUsername=jo@example.com\n"
+                             "Password=@@Keyring(Ostrel)\n");
+    KeychainSecretStore keyring(10s,
+                                KeychainSecretStore::serviceFor(program.config().settingsPath()));
+    ASSERT_EQ(keyring.write("Password", "pw"), Status::Ok);
+    ASSERT_TRUE(lock(m_collection));
+    QProcessEnvironment environment = program.process().processEnvironment();
+    environment.insert("QT_LOGGING_RULES", "ostrel.keyring=true");
+    program.process().setProcessEnvironment(environment);
+    program.keepErrorOutput();
+
+    program.start();
+    QString window;
+    ASSERT_TRUE(Desktop::waitFor([&] { return !(window = promptWindow()).isEmpty(); }, 20000));
+    QTest::qWait(500);
+    answer(window, Answer::Escape);
+    ASSERT_TRUE(Desktop::waitFor([&] { return program.errorOutput().contains(": denied"); }))
+        << program.errorOutput().toStdString();
+
+    ASSERT_TRUE(unlockWithoutPrompt(m_collection));
+    EXPECT_TRUE(Desktop::waitFor([&] { return program.errorOutput().contains(": ok"); }))
+        << program.errorOutput().toStdString();
+    EXPECT_TRUE(promptWindow().isEmpty()) << "no prompt: the keyring was open";
+    EXPECT_EQ(keyring.remove("Password"), Status::Ok);
 }

@@ -261,7 +261,7 @@ TEST_F(SettingsStoreTest, AFailedSaveSaysWhereAndWhy)
         {SaveResult::locked(), "Locked by another copy of the program",
          SecretStore::Status::NotSaved},
         {SaveResult::keyringRefused(SecretStore::Status::Denied),
-         "The keyring is locked or access to it was refused", SecretStore::Status::Denied},
+         "The keyring's prompt was cancelled, so it stayed locked", SecretStore::Status::Denied},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason.toStdString());

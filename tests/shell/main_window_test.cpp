@@ -554,18 +554,19 @@ TEST_F(MainWindowTest, StartUpMovesAClearPasswordIntoTheKeyring)
 }
 
 // A password the keyring could not give is never taken as empty: no check goes out without it,
-// the tip says why, and the keyring is read again before the next check.
+// the tip says why, and the keyring is read again before the next check; after a cancelled
+// prompt, only once the person acts (here: a click on the icon), so the prompt comes once.
 TEST_F(MainWindowTest, NoCheckGoesOutWithoutAPasswordTheKeyringCouldNotGive)
 {
     const struct {
         SecretStore::Status failure;
         const char* tip;
+        bool readAgainByTimedCheck;
     } cases[] = {
-        {SecretStore::Status::Denied, "The keyring could not be read: locked or refused."},
-        // A cancelled unlock prompt reads as no entry through the keyring library.
-        {SecretStore::Status::NotFound, "The keyring could not be read: locked, or no password."},
-        {SecretStore::Status::Unavailable, "The keyring could not be read: no keyring answers."},
-        {SecretStore::Status::TimedOut, "The keyring could not be read: no answer in time."},
+        {SecretStore::Status::Denied, "The keyring is locked: the check waits for it.", false},
+        {SecretStore::Status::NotFound, "The keyring could not be read: no password.", true},
+        {SecretStore::Status::Unavailable, "The keyring could not be read: not available.", true},
+        {SecretStore::Status::TimedOut, "The keyring could not be read: no answer yet.", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.failure));
@@ -592,11 +593,24 @@ TEST_F(MainWindowTest, NoCheckGoesOutWithoutAPasswordTheKeyringCouldNotGive)
         // The keyring gives it at last: the next check reads it and goes out with it.
         secrets.failReadsWith = SecretStore::Status::Ok;
         secrets.entries.insert("Password", "pw");
-        const int calls = secrets.calls;
+        int calls = secrets.calls;
+        if (!c.readAgainByTimedCheck) {
+            for (int tick = 0; tick < 60; ++tick)
+                scheduler().tick();
+            QCoreApplication::sendPostedEvents();
+            EXPECT_EQ(secrets.calls, calls) << "a timed check asks no cancelled prompt again";
+            EXPECT_EQ(statusRequests(), before);
+            EXPECT_EQ(tray.tip, c.tip);
+            tray.doubleClick();
+            QCoreApplication::sendPostedEvents();
+            EXPECT_GT(secrets.calls, calls) << "the person's click asks the keyring again";
+            calls = secrets.calls;
+        }
         for (int tick = 0; tick < 60; ++tick)
             scheduler().tick();
         QCoreApplication::sendPostedEvents();
-        EXPECT_GT(secrets.calls, calls) << "read again before the check";
+        EXPECT_TRUE(!c.readAgainByTimedCheck || secrets.calls > calls)
+            << "read again before the check";
         ASSERT_EQ(statusRequests(), before + 1);
         EXPECT_TRUE(server.requests().last().endsWith("&PWD=pw"));
         EXPECT_EQ(tray.tip, "No new messages.");

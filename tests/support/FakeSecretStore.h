@@ -3,6 +3,11 @@
 #include "core/settings/SecretStore.h"
 
 #include <QHash>
+#include <QList>
+#include <QPointer>
+
+#include <functional>
+#include <utility>
 
 // An in-memory keyring that can be told to fail.
 class FakeSecretStore : public SecretStore
@@ -38,6 +43,38 @@ public:
         return entries.remove(key) ? Status::Ok : Status::NotFound;
     }
 
+    // Calls without waiting are held until answerHeld(): a keyring whose prompt or set-up takes
+    // the person minutes, or that never answers. Each is answered then as it stands.
+    bool holdAnswers = false;
+    void readLater(const QString& key, QObject* context, ReadDone done) override
+    {
+        if (!holdAnswers)
+            return SecretStore::readLater(key, context, std::move(done));
+        m_held.append({QPointer<QObject>(context), [this, key, done = std::move(done)] {
+                           QString secret;
+                           const Status status = read(key, &secret);
+                           done(status, status == Status::Ok ? secret : QString());
+                       }});
+    }
+    void writeLater(const QString& key, const QString& secret, QObject* context, Done done) override
+    {
+        if (!holdAnswers)
+            return SecretStore::writeLater(key, secret, context, std::move(done));
+        m_held.append({QPointer<QObject>(context), [this, key, secret, done = std::move(done)] {
+                           done(write(key, secret));
+                       }});
+    }
+    int heldAnswers() const { return int(m_held.size()); }
+    // Answers what is held now (an answer may ask again: that one is held in its turn).
+    void answerHeld()
+    {
+        const QList<Held> now = std::exchange(m_held, {});
+        for (const Held& held : now) {
+            if (held.context)
+                held.answer();
+        }
+    }
+
     QHash<QString, QString> entries;
     Status failWith = Status::Ok;
     // Only reads, or only removals, fail: a keyring that stays locked for a read, or refuses
@@ -46,4 +83,11 @@ public:
     Status failRemovesWith = Status::Ok;
     // How many times the store was asked anything.
     int calls = 0;
+
+private:
+    struct Held {
+        QPointer<QObject> context;
+        std::function<void()> answer;
+    };
+    QList<Held> m_held;
 };

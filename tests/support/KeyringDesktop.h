@@ -12,10 +12,13 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusReply>
 #include <QDBusVariant>
 #include <QImage>
 #include <QSet>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace KeyringDesktop
 {
@@ -114,6 +117,104 @@ inline void expectPromptShown(const QString& window, const QString& name)
         for (int x = geometry.left(); x < geometry.right(); x += 4)
             colours.insert(image.pixel(x, y));
     EXPECT_GT(colours.size(), 4) << "the prompt is drawn, not blank: " << shot.toStdString();
+}
+
+// KDE's wallet service on the test bus: installed (D-Bus can start it), running, stopped.
+constexpr const char* kWalletService = "org.kde.kwalletd5";
+constexpr const char* kWalletPassword = "wallet-rig";
+
+inline bool walletServiceInstalled()
+{
+    const QDBusReply<QStringList> names =
+        QDBusConnection::sessionBus().interface()->activatableServiceNames();
+    return names.isValid() && names.value().contains(kWalletService);
+}
+
+inline bool walletServiceRuns()
+{
+    return QDBusConnection::sessionBus().interface()->isServiceRegistered(kWalletService);
+}
+
+// Ends the wallet service the bus started, so the next call starts it cold again. Its wallets
+// are closed first, as at the end of a session, which writes them to disk.
+inline bool stopWalletService()
+{
+    QDBusConnection::sessionBus().call(
+        QDBusMessage::createMethodCall(kWalletService, "/modules/kwalletd5", "org.kde.KWallet",
+                                       "closeAllWallets"),
+        QDBus::Block, 5000);
+    const QDBusReply<uint> pid =
+        QDBusConnection::sessionBus().interface()->servicePid(kWalletService);
+    if (pid.isValid())
+        ::kill(pid_t(pid.value()), SIGTERM);
+    return Desktop::waitFor([] { return !walletServiceRuns(); }, 10000);
+}
+
+// A window of the wallet service that a person sees, other than `besides`.
+inline QString walletWindow(const QString& besides = QString())
+{
+    QStringList windows = Desktop::xdotool({"search", "--onlyvisible", "--classname", "kwalletd5"});
+    windows.removeAll(besides);
+    return windows.isEmpty() ? QString() : windows.last();
+}
+
+inline void focus(const QString& window)
+{
+    const QRect geometry = Desktop::windowGeometry(window);
+    Desktop::xdotool({"mousemove", QString::number(geometry.center().x()),
+                      QString::number(geometry.center().y())});
+    Desktop::xdotool({"windowfocus", "--sync", window});
+}
+
+// A person sets up a new wallet where KWallet asks for one: the classic kind (a click on its
+// choice, the first of two), Finish, then the wallet's password twice. False when a window did
+// not come.
+inline bool setUpNewWallet(const QString& kindWindow)
+{
+    // The two choices sit below a text whose height the program's name sets: found on the
+    // screen, as a person finds them, bottom up from the window's buttons (the last choice, then
+    // the first), in the column of their round buttons.
+    const QImage shot(Desktop::screenshot("kwallet-kinds"));
+    const QRect geometry = Desktop::windowGeometry(kindWindow);
+    const int column = geometry.left() + 108;
+    const QRgb background = shot.pixel(geometry.left() + 4, geometry.center().y());
+    QList<int> centres; // of the runs of drawn rows, bottom up
+    int runEnd = -1;
+    for (int y = geometry.bottom() - 60; y > geometry.top() && centres.size() < 2; --y) {
+        const bool drawn = shot.pixel(column, y) != background;
+        if (drawn && runEnd < 0)
+            runEnd = y;
+        if (!drawn && runEnd >= 0 && runEnd - y > 4) {
+            centres.append((runEnd + y) / 2);
+            runEnd = -1;
+        } else if (!drawn) {
+            runEnd = -1;
+        }
+    }
+    if (centres.size() < 2)
+        return false;
+    focus(kindWindow);
+    Desktop::xdotool(
+        {"mousemove", QString::number(column), QString::number(centres[1]), "click", "1"});
+    Desktop::xdotool({"key", "Return"});
+    QString passwordWindow;
+    if (!Desktop::waitFor([&] { return !(passwordWindow = walletWindow(kindWindow)).isEmpty(); },
+                          20000))
+        return false;
+    focus(passwordWindow);
+    Desktop::xdotool({"type", "--delay", "40", kWalletPassword});
+    Desktop::xdotool({"key", "Tab"});
+    Desktop::xdotool({"type", "--delay", "40", kWalletPassword});
+    Desktop::xdotool({"key", "Return"});
+    return true;
+}
+
+// A person opens the wallet at KWallet's password window.
+inline void openWallet(const QString& window)
+{
+    focus(window);
+    Desktop::xdotool({"type", "--delay", "40", kWalletPassword});
+    Desktop::xdotool({"key", "Return"});
 }
 
 } // namespace KeyringDesktop

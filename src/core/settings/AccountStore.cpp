@@ -2,6 +2,8 @@
 
 #include "core/settings/SettingsStore.h"
 
+#include <QCoreApplication>
+
 using namespace SettingsKeys;
 
 namespace
@@ -24,35 +26,42 @@ void forgetUnusableAccount(SettingsStore& settings, AccountStored& stored)
     stored.file &= settings.Delete(RememberMe);
 }
 
-} // namespace
+// What the keyring step asks of the keyring, decided before it is asked.
+enum class KeyringStep { SavePassword, MoveClearPassword, Nothing, RemovePassword };
 
-AccountStored storeAccount(SettingsStore& settings, const AccountEntry& entry)
+KeyringStep keyringStep(const SettingsStore& settings, const AccountEntry& entry)
+{
+    if (!entry.remember)
+        return KeyringStep::RemovePassword;
+    if (!entry.keepStoredPassword)
+        return KeyringStep::SavePassword;
+    // No password is ever left in the clear: a stored one that is kept moves into the keyring.
+    return settings.HoldsClearValue(Password) ? KeyringStep::MoveClearPassword
+                                              : KeyringStep::Nothing;
+}
+
+// Everything after the keyring's answer (`keyring`: what became of the password's step). The
+// password went first: when the keyring could not take it, no part of the account is written
+// to the plain settings file.
+AccountStored storeRest(SettingsStore& settings, const AccountEntry& entry,
+                        const SaveResult& keyring)
 {
     AccountStored stored;
     if (entry.remember) {
-        // The password goes first: when the keyring cannot take it, no part of the account is
-        // written to the plain settings file.
-        SaveResult password;
-        if (!entry.keepStoredPassword)
-            password = settings.SaveProtected(Password, entry.password);
-        else if (settings.HoldsClearValue(Password))
-            password = settings.ProtectClearValue(Password);
-        if (password) {
+        if (keyring) {
             stored.file &= settings.Save(UserName, entry.address);
             stored.file &= settings.Save(RememberMe, QStringLiteral("1"));
-        } else if (password.status() == SecretStore::Status::NotSaved) {
-            stored.file &= password; // the keyring is as it was; the file is what failed
+        } else if (keyring.status() == SecretStore::Status::NotSaved) {
+            stored.file &= keyring; // the keyring is as it was; the file is what failed
         } else {
-            stored.keyring = password.status();
+            stored.keyring = keyring.status();
             forgetUnusableAccount(settings, stored);
         }
     } else {
-        stored.file &= settings.Delete(UserName);
-        const SaveResult removed = settings.Delete(Password);
-        if (removed.status() == SecretStore::Status::NotSaved)
-            stored.file &= removed;
+        if (keyring.status() == SecretStore::Status::NotSaved)
+            stored.file &= keyring;
         else
-            stored.removal = removed.status();
+            stored.removal = keyring.status();
         stored.file &= settings.Delete(RememberMe);
     }
     stored.file &= settings.Save(PlaySound, QString::number(entry.playSound));
@@ -63,4 +72,63 @@ AccountStored storeAccount(SettingsStore& settings, const AccountEntry& entry)
         stored.notificationWritten = true;
     }
     return stored;
+}
+
+} // namespace
+
+AccountStored storeAccount(SettingsStore& settings, const AccountEntry& entry)
+{
+    SaveResult keyring;
+    switch (keyringStep(settings, entry)) {
+    case KeyringStep::SavePassword:
+        keyring = settings.SaveProtected(Password, entry.password);
+        break;
+    case KeyringStep::MoveClearPassword:
+        keyring = settings.ProtectClearValue(Password);
+        break;
+    case KeyringStep::Nothing:
+        break;
+    case KeyringStep::RemovePassword: {
+        // The address goes first, so an account whose password is being removed is never used.
+        SaveResult file = settings.Delete(UserName);
+        keyring = settings.Delete(Password);
+        AccountStored stored = storeRest(settings, entry, keyring);
+        file &= stored.file;
+        stored.file = file;
+        return stored;
+    }
+    }
+    return storeRest(settings, entry, keyring);
+}
+
+void storeAccountLater(SettingsStore& settings, const AccountEntry& entry, AccountDone done)
+{
+    QObject* context = QCoreApplication::instance(); // the account outlives any window
+    auto rest = [&settings, entry, done = std::move(done)](const SaveResult& keyring,
+                                                           SaveResult file = {}) {
+        AccountStored stored = storeRest(settings, entry, keyring);
+        file &= stored.file;
+        stored.file = file;
+        done(stored);
+    };
+    switch (keyringStep(settings, entry)) {
+    case KeyringStep::SavePassword:
+        settings.SaveProtectedLater(Password, entry.password, context,
+                                    [rest](const SaveResult& saved) { rest(saved); });
+        return;
+    case KeyringStep::MoveClearPassword:
+        settings.ProtectClearValueLater(Password, context,
+                                        [rest](const SaveResult& moved) { rest(moved); });
+        return;
+    case KeyringStep::Nothing:
+        QMetaObject::invokeMethod(
+            context, [rest] { rest(SaveResult()); }, Qt::QueuedConnection);
+        return;
+    case KeyringStep::RemovePassword: {
+        const SaveResult file = settings.Delete(UserName);
+        settings.DeleteLater(Password, context,
+                             [rest, file](const SaveResult& removed) { rest(removed, file); });
+        return;
+    }
+    }
 }

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class SettingsStore;
 
 // What the person entered in the Options dialog and wants kept, once the server accepted it.
@@ -50,3 +52,10 @@ struct AccountStored {
 // a stored password that is to be kept but sits in the file moves into the keyring. Without
 // "remember", the account and its password are removed. The boxes are saved in every case.
 AccountStored storeAccount(SettingsStore& settings, const AccountEntry& entry);
+
+// The same without waiting for the keyring, for the window thread: a person may take minutes at
+// the keyring's prompt or in its set-up, and the account is kept all the same. `done` runs on
+// the main thread once the keyring has answered and the file is written, whatever became of the
+// window that asked.
+using AccountDone = std::function<void(const AccountStored& stored)>;
+void storeAccountLater(SettingsStore& settings, const AccountEntry& entry, AccountDone done);

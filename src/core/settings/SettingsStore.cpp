@@ -636,3 +636,56 @@ void SettingsStore::ProtectClearValueLater(const SettingsKey& key, QObject* cont
             done(saved);
         });
 }
+
+void SettingsStore::SaveProtectedLater(const SettingsKey& key, const QString& value,
+                                       QObject* context, Saved done)
+{
+    const QString name = key.stored();
+    // What the keyring held before, so a failed file write can put it back, as SaveProtected.
+    m_secrets.readLater(
+        name, context,
+        [this, name, value, context, done = std::move(done)](SecretStore::Status before,
+                                                             const QString& previous) mutable {
+            m_secrets.writeLater(
+                name, value, context,
+                [this, name, before, previous, context,
+                 done = std::move(done)](SecretStore::Status status) {
+                    if (status != SecretStore::Status::Ok) {
+                        done(SaveResult::keyringRefused(status));
+                        return;
+                    }
+                    const QString reference = QLatin1String(kKeyringReference);
+                    if (const SaveResult saved = setSectionValue(name, &reference); !saved) {
+                        if (before == SecretStore::Status::Ok)
+                            m_secrets.writeLater(name, previous, context,
+                                                 [](SecretStore::Status) {});
+                        else if (before == SecretStore::Status::NotFound)
+                            m_secrets.removeLater(name, context, [](SecretStore::Status) {});
+                        done(saved);
+                        return;
+                    }
+                    referenceInBackups(name);
+                    done(SaveResult());
+                });
+        });
+}
+
+void SettingsStore::DeleteLater(const SettingsKey& key, QObject* context, Saved done)
+{
+    const QString name = key.stored();
+    if (!isReference(storedText(name).value_or(QString()))) {
+        const SaveResult removed = setSectionValue(name, nullptr);
+        QMetaObject::invokeMethod(
+            context, [done = std::move(done), removed] { done(removed); }, Qt::QueuedConnection);
+        return;
+    }
+    m_secrets.removeLater(
+        name, context, [this, name, done = std::move(done)](SecretStore::Status status) {
+            // The reference stays while the entry does, as in Delete.
+            if (status != SecretStore::Status::Ok && status != SecretStore::Status::NotFound) {
+                done(SaveResult::keyringRefused(status));
+                return;
+            }
+            done(setSectionValue(name, nullptr));
+        });
+}

@@ -85,6 +85,25 @@ public:
     using Moved = std::function<void(const SaveResult& result)>;
     void GetProtectedLater(const SettingsKey& key, QObject* context, ProtectedRead done) const;
     void ProtectClearValueLater(const SettingsKey& key, QObject* context, Moved done);
+    // SaveProtected and Delete without waiting for the keyring, with no bound: a person may take
+    // minutes at its prompt or in its set-up. `done` runs on the main thread unless `context`
+    // is gone by then.
+    using Saved = std::function<void(const SaveResult& result)>;
+    void SaveProtectedLater(const SettingsKey& key, const QString& value, QObject* context,
+                            Saved done);
+    void DeleteLater(const SettingsKey& key, QObject* context, Saved done);
+
+    // The keyring the person knows behind the protected values, and a sentence about its failure.
+    SecretStore::Kind keyringKind() const { return m_secrets.kind(); }
+    QString describeKeyring(SecretStore::Status status) const
+    {
+        return SecretStore::describe(status, m_secrets.kind());
+    }
+    // Calls `unlocked` whenever the keyring opens by itself, where it tells it.
+    void WatchKeyringUnlock(QObject* context, std::function<void()> unlocked)
+    {
+        m_secrets.watchUnlock(context, std::move(unlocked));
+    }
 
 private:
     std::optional<QString> storedText(const QString& key) const;

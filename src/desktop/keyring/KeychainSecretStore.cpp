@@ -1,10 +1,12 @@
 #include "desktop/keyring/KeychainSecretStore.h"
 
 #include "desktop/Logging.h"
+#include "desktop/keyring/KeyringInterfaces.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusPendingCallWatcher>
 #include <QDBusReply>
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,8 @@
 #include <QThread>
 #include <qt6keychain/keychain.h>
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -50,6 +54,8 @@ const char* nameOf(SecretStore::Status status)
         return "unavailable";
     case SecretStore::Status::Denied:
         return "denied";
+    case SecretStore::Status::Locked:
+        return "locked";
     case SecretStore::Status::TimedOut:
         return "timed out";
     case SecretStore::Status::Failed:
@@ -91,6 +97,90 @@ void logKeyrings()
     }
 }
 
+// Whether the person's desktop is KDE's (XDG_CURRENT_DESKTOP may list several names).
+bool onKde()
+{
+    const QList<QByteArray> names = qgetenv("XDG_CURRENT_DESKTOP").split(':');
+    return std::any_of(names.begin(), names.end(), [](const QByteArray& name) {
+        return name.compare("KDE", Qt::CaseInsensitive) == 0;
+    });
+}
+
+// Long enough for D-Bus to start the wallet service on a slow, busy machine.
+constexpr int kWalletStartMs = 60000;
+// A question about the Secret Service's lock state: it answers at once or not at all.
+constexpr int kLockQuestionMs = 5000;
+
+// Which keyring QtKeychain speaks to: decided on the keychain thread before its first job.
+enum class Decided { Not, Generic, KWallet };
+std::atomic<Decided> g_decided{Decided::Not};
+
+// QtKeychain picks its keyring once per process, at its first job: on KDE, KWallet only when
+// the wallet service answers within half a second, which one that D-Bus must start first does
+// not. So on KDE the service is started, and waited for, before that first job: the wait holds
+// only the keychain thread. Elsewhere QtKeychain takes the Secret Service.
+void decideKeyring()
+{
+    if (g_decided.load() != Decided::Not)
+        return;
+    Decided decided = Decided::Generic;
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (onKde() && bus.isConnected()) {
+        KWalletInterface wallet(bus, kWalletStartMs);
+        QDBusPendingReply<QString> answer = wallet.networkWallet();
+        answer.waitForFinished();
+        if (answer.isError()) {
+            qCDebug(lcKeyring).noquote()
+                << "KDE's wallet service did not start:" << answer.error().message();
+        } else {
+            qCDebug(lcKeyring).noquote() << "KDE's wallet service answers: KWallet";
+            decided = Decided::KWallet;
+        }
+    }
+    g_decided.store(decided);
+}
+
+// The Secret Service's default collection is locked now (a prompt was cancelled, or none came).
+bool defaultCollectionLocked()
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    SecretServiceInterface service(bus, kLockQuestionMs);
+    QDBusPendingReply<QDBusObjectPath> alias = service.readAlias(QStringLiteral("default"));
+    alias.waitForFinished();
+    if (alias.isError() || alias.value().path() == QLatin1String("/"))
+        return false;
+    SecretCollectionInterface collection(bus, alias.value().path(), kLockQuestionMs);
+    QDBusPendingReply<QDBusVariant> locked = collection.locked();
+    locked.waitForFinished();
+    return !locked.isError() && locked.value().variant().toBool();
+}
+
+bool secretServiceOnBus()
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    const QString name = QLatin1String(SecretServiceInterface::kService);
+    return bus.interface()->isServiceRegistered(name).value() ||
+           bus.interface()->activatableServiceNames().value().contains(name);
+}
+
+// QtKeychain tells a cancelled Secret Service prompt as no entry (when reading) or as an error
+// it does not name: the lock state tells them apart from a missing entry and a missing keyring.
+SecretStore::Status refined(SecretStore::Status status, bool reading)
+{
+    if (g_decided.load() == Decided::KWallet)
+        return status;
+    if (status == SecretStore::Status::NotFound && reading)
+        return defaultCollectionLocked() ? SecretStore::Status::Denied : status;
+    if (status == SecretStore::Status::Unavailable && secretServiceOnBus())
+        return defaultCollectionLocked() ? SecretStore::Status::Denied
+                                         : SecretStore::Status::Failed;
+    return status;
+}
+
 // The one thread on which every keychain job runs, with its own event loop. libsecret answers
 // on the main context of the thread that asked, and QtKeychain runs its jobs one after another
 // on the thread they were started on, so all jobs share one long-lived thread, which no wait of
@@ -114,6 +204,7 @@ using Finished = std::function<void(SecretStore::Status, const QString&)>;
 void startJob(const std::function<QKeychain::Job*()>& makeJob, Finished finished)
 {
     QMetaObject::invokeMethod(keychainThreadContext(), [makeJob, finished = std::move(finished)] {
+        decideKeyring();
         static bool keyringsLogged = false; // on this thread only
         if (!keyringsLogged && lcKeyring().isDebugEnabled()) {
             logKeyrings();
@@ -122,7 +213,7 @@ void startJob(const std::function<QKeychain::Job*()>& makeJob, Finished finished
         QKeychain::Job* job = makeJob();
         QObject::connect(job, &QKeychain::Job::finished, job, [job, finished] {
             const auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(job);
-            const SecretStore::Status status = statusOf(job->error());
+            const SecretStore::Status status = refined(statusOf(job->error()), read != nullptr);
             // Never the secret: what was asked, and how it ended.
             qCDebug(lcKeyring).noquote()
                 << QStringLiteral("%1 \"%2\" of \"%3\": %4%5")
@@ -222,6 +313,15 @@ std::function<QKeychain::Job*()> writeJob(const QString& service, const QString&
     };
 }
 
+std::function<QKeychain::Job*()> removeJob(const QString& service, const QString& key)
+{
+    return [service, key] {
+        auto* job = new QKeychain::DeletePasswordJob(service);
+        job->setKey(key);
+        return job;
+    };
+}
+
 } // namespace
 
 SecretStore::Status KeychainSecretStore::read(const QString& key, QString* secret)
@@ -236,13 +336,7 @@ SecretStore::Status KeychainSecretStore::write(const QString& key, const QString
 
 SecretStore::Status KeychainSecretStore::remove(const QString& key)
 {
-    return runJob(
-        [service = m_service, key] {
-            auto* job = new QKeychain::DeletePasswordJob(service);
-            job->setKey(key);
-            return job;
-        },
-        m_timeBound);
+    return runJob(removeJob(m_service, key), m_timeBound);
 }
 
 void KeychainSecretStore::readLater(const QString& key, QObject* context, ReadDone done)
@@ -255,4 +349,51 @@ void KeychainSecretStore::writeLater(const QString& key, const QString& secret, 
 {
     runJobLater(writeJob(m_service, key, secret), context,
                 [done = std::move(done)](Status status, const QString&) { done(status); });
+}
+
+void KeychainSecretStore::removeLater(const QString& key, QObject* context, Done done)
+{
+    runJobLater(removeJob(m_service, key), context,
+                [done = std::move(done)](Status status, const QString&) { done(status); });
+}
+
+SecretStore::Kind KeychainSecretStore::kind() const
+{
+    switch (g_decided.load()) {
+    case Decided::KWallet:
+        return Kind::KWallet;
+    case Decided::Generic:
+        return Kind::Generic;
+    case Decided::Not:
+        break;
+    }
+    return onKde() ? Kind::KWallet : Kind::Generic; // as it will be decided, most likely
+}
+
+void KeychainSecretStore::watchUnlock(QObject* context, std::function<void()> unlocked)
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || kind() == Kind::KWallet)
+        return; // KWallet opens only for a program that asks
+    // gnome-keyring tells every change of a collection's lock state this way.
+    auto* service = new SecretServiceInterface(bus, kLockQuestionMs, context);
+    if (!service->follow())
+        qCDebug(lcKeyring) << "the keyring's lock state cannot be followed";
+    auto callback = std::make_shared<std::function<void()>>(std::move(unlocked));
+    QObject::connect(
+        service, &SecretServiceInterface::CollectionChanged, service,
+        [service, callback](const QDBusObjectPath& changed) {
+            auto* collection = new SecretCollectionInterface(service->connection(), changed.path(),
+                                                             kLockQuestionMs, service);
+            auto* watcher = new QDBusPendingCallWatcher(collection->locked(), collection);
+            QObject::connect(watcher, &QDBusPendingCallWatcher::finished, collection,
+                             [collection, callback](QDBusPendingCallWatcher* call) {
+                                 const QDBusPendingReply<QDBusVariant> locked = *call;
+                                 collection->deleteLater();
+                                 if (!locked.isError() && !locked.value().variant().toBool()) {
+                                     qCDebug(lcKeyring) << "a collection was unlocked";
+                                     (*callback)();
+                                 }
+                             });
+        });
 }

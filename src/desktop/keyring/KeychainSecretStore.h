@@ -7,13 +7,15 @@
 #include <chrono>
 
 // The desktop's keyring through QtKeychain: the Secret Service through libsecret (gnome-keyring,
-// KeePassXC, KWallet), or KWallet's own interface on KDE. Items are labelled with the service and
-// carry its name as "server" and the key as "user", as every earlier version wrote them.
+// KeePassXC, KWallet), or KWallet's own interface on KDE, whose service is started and waited
+// for (off the window thread) before the first job, so that QtKeychain picks it every time. Items
+// are labelled with the service and carry its name as "server" and the key as "user", as every
+// earlier version wrote them.
 //
-// The waiting calls block the calling thread, never longer than the time bound: long enough
-// for a person to answer the desktop's unlock prompt, never forever. A call that outlives its
-// bound goes on by itself, so the prompt stays up for the person; the calls without waiting
-// have no bound.
+// The waiting calls block the calling thread, never longer than the time bound (for tests and
+// tools; the program's window thread never waits on them). A call that outlives its bound goes
+// on by itself, so the prompt stays up for the person; the calls without waiting have no
+// bound, since a person may take minutes at a prompt or in KWallet's set-up.
 class KeychainSecretStore final : public SecretStore
 {
 public:
@@ -33,6 +35,10 @@ public:
     void readLater(const QString& key, QObject* context, ReadDone done) override;
     void writeLater(const QString& key, const QString& secret, QObject* context,
                     Done done) override;
+    void removeLater(const QString& key, QObject* context, Done done) override;
+    // KWallet on KDE once its service answered there, the Secret Service's keyring elsewhere.
+    Kind kind() const override;
+    void watchUnlock(QObject* context, std::function<void()> unlocked) override;
 
 private:
     std::chrono::milliseconds m_timeBound;

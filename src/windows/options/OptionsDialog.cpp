@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -274,21 +275,22 @@ void OptionsDialog::load()
 {
     centreOnScreen();
     m_email->setText(m_settings.Get(SettingsKeys::UserName));
-    SecretStore::Status keyring = SecretStore::Status::Ok;
-    m_password->setText(m_settings.GetProtected(SettingsKeys::Password, &keyring));
-    // A keyring that could not be read (locked, absent, no answer) may still hold the password:
-    // the empty box must not be taken for it.
-    m_passwordUnread =
-        keyring != SecretStore::Status::Ok && keyring != SecretStore::Status::NotFound;
+    m_passwordUnread = false;
     m_passwordEdited = false;
-    if (m_passwordUnread) {
-        m_keyringNote->setText(tr("The keyring could not be read. The stored password is kept."));
-        m_keyringNote->setToolTip(SecretStore::describe(keyring));
-        m_keyringNote->show();
-        const QSize before = size();
-        TextFit::growToFit(m_keyringNote);
-        if (size() != before)
-            centreOnScreen();
+    m_passwordPending = false;
+    if (m_settings.HoldsKeyringReference(SettingsKeys::Password)) {
+        // The keyring may wait for a person at its prompt, or never answer: the box fills when
+        // it answers, and the dialog works meanwhile.
+        m_passwordPending = true;
+        m_password->clear();
+        showKeyringNote(waitingWords(), QString());
+        m_settings.GetProtectedLater(SettingsKeys::Password, this,
+                                     [this](const QString& value, SecretStore::Status status) {
+                                         passwordLoaded(value, status);
+                                     });
+    } else {
+        m_password->setText(m_settings.GetProtected(SettingsKeys::Password)); // the file's, or none
+        m_keyringNote->hide();
     }
     setBoxValue(m_rememberMe, storedBoxValue(m_settings, SettingsKeys::RememberMe));
     setBoxValue(m_playSound, storedBoxValue(m_settings, SettingsKeys::PlaySound));
@@ -303,6 +305,54 @@ void OptionsDialog::load()
                            .arg(Version::revision));
     m_version->adjustSize();
     m_apply->setEnabled(false);
+}
+
+QString OptionsDialog::waitingWords() const
+{
+    return m_settings.keyringKind() == SecretStore::Kind::KWallet
+               ? tr("Waiting for KWallet to give the password...")
+               : tr("Waiting for the keyring to give the password...");
+}
+
+void OptionsDialog::showKeyringNote(const QString& text, const QString& details)
+{
+    m_keyringNote->setText(text);
+    m_keyringNote->setToolTip(details);
+    m_keyringNote->show();
+    const QSize before = size();
+    TextFit::growToFit(m_keyringNote);
+    if (size() != before)
+        centreOnScreen();
+}
+
+void OptionsDialog::showUnreadNote()
+{
+    showKeyringNote(tr("The keyring could not be read. The stored password is kept."),
+                    m_settings.describeKeyring(m_readStatus));
+}
+
+void OptionsDialog::passwordLoaded(const QString& value, SecretStore::Status status)
+{
+    m_passwordPending = false;
+    if (m_passwordEdited) {
+        // What the person typed meanwhile stands.
+        if (!m_saving)
+            m_keyringNote->hide();
+        return;
+    }
+    const bool applyEnabled = m_apply->isEnabled();
+    m_password->setText(value);
+    m_apply->setEnabled(applyEnabled);
+    // A keyring that could not be read (cancelled, locked, absent) may still hold the password:
+    // the empty box must not be taken for it.
+    m_passwordUnread = status != SecretStore::Status::Ok && status != SecretStore::Status::NotFound;
+    if (m_saving)
+        return;
+    m_readStatus = status;
+    if (m_passwordUnread)
+        showUnreadNote();
+    else
+        m_keyringNote->hide();
 }
 
 void OptionsDialog::setNotificationDefault(bool on)
@@ -374,6 +424,13 @@ bool OptionsDialog::eventFilter(QObject* watched, QEvent* event)
 
 void OptionsDialog::closeEvent(QCloseEvent* event)
 {
+    if (m_saving) {
+        // The keyring has the account: the dialog stays until it answers, and says so; then
+        // it closes, as the person asked.
+        m_closeWhenStored = true;
+        event->ignore();
+        return;
+    }
     if (m_mainWindow)
         m_mainWindow->setEnabled(true);
     event->accept();
@@ -388,10 +445,23 @@ void OptionsDialog::reject()
 void OptionsDialog::apply()
 {
     m_applyFailed = false;
+    if (m_saving) {
+        m_applyFailed = true;
+        return;
+    }
     const QString email = m_email->text();
     const QString password = m_password->text();
     if (!email.contains(QLatin1Char('@'))) {
         showMessage(tr(kNoAtPrompt), tr(kNoAtTitle));
+        m_applyFailed = true;
+        return;
+    }
+    // The box stands for the stored password, which nobody has: the check would go out with
+    // none.
+    if (password.isEmpty() && standsForStoredPassword() && m_state.sPassword.isEmpty()) {
+        showMessage(tr("The stored password has not come from the keyring. Type the password, "
+                       "or answer the keyring's prompt and try again."),
+                    tr("Password not read"));
         m_applyFailed = true;
         return;
     }
@@ -443,6 +513,11 @@ void OptionsDialog::showConnection(MailChecker::Connection connection)
                                                       Twips::toPixelsY(60) + frameBelow));
 }
 
+bool OptionsDialog::standsForStoredPassword() const
+{
+    return (m_passwordUnread || m_passwordPending) && !m_passwordEdited;
+}
+
 void OptionsDialog::storeAccount()
 {
     const AccountEntry entry{
@@ -450,25 +525,51 @@ void OptionsDialog::storeAccount()
         .password = m_password->text(),
         .remember = m_rememberMe->checkState() == Qt::Checked,
         // An untouched box over a keyring that could not be read stands for the stored password.
-        .keepStoredPassword = m_passwordUnread && !m_passwordEdited,
+        .keepStoredPassword = standsForStoredPassword(),
         .playSound = boxValue(m_playSound),
         .showPopup = boxValue(m_showPopup),
         .showNotification = boxValue(m_showNotification),
         .notificationStored = m_notificationStored,
         .notificationDefault = m_notificationShown,
     };
-    const AccountStored stored = ::storeAccount(m_settings, entry);
-    if (stored.notificationWritten) {
-        m_notificationStored = true;
-        m_notificationShown = entry.showNotification;
-    }
 
+    // The account is used from now on, whatever the keyring does with it.
     m_state.sUserName = entry.address;
     if (!entry.keepStoredPassword)
         m_state.sPassword = entry.password;
     m_state.bPlaySound = entry.playSound != 0;
     m_state.bShowPopup = entry.showPopup != 0;
     m_apply->setEnabled(false);
+
+    // The keyring may show a prompt, or KWallet its set-up, for as long as the person takes:
+    // the dialog stays and says what it waits for.
+    m_saving = true;
+    m_ok->setEnabled(false);
+    showKeyringNote(m_settings.keyringKind() == SecretStore::Kind::KWallet
+                        ? tr("Saving: waiting for KWallet and its window...")
+                        : tr("Saving: waiting for the keyring and its prompt..."),
+                    QString());
+    QPointer<OptionsDialog> self(this);
+    ::storeAccountLater(m_settings, entry, [self, entry](const AccountStored& stored) {
+        if (self)
+            self->accountStored(entry, stored);
+    });
+}
+
+void OptionsDialog::accountStored(const AccountEntry& entry, const AccountStored& stored)
+{
+    m_saving = false;
+    m_ok->setEnabled(true);
+    if (stored.notificationWritten) {
+        m_notificationStored = true;
+        m_notificationShown = entry.showNotification;
+    }
+    if (standsForStoredPassword() && m_passwordPending)
+        showKeyringNote(waitingWords(), QString());
+    else if (standsForStoredPassword())
+        showUnreadNote();
+    else
+        m_keyringNote->hide();
 
     if (stored.keyring != SecretStore::Status::Ok) {
         const QString nextStart = stored.earlierAccountKept
@@ -481,18 +582,20 @@ void OptionsDialog::storeAccount()
                 "account was not remembered. It is used until the "
                 "program ends.") +
                  QLatin1Char(' ') + nextStart,
-             SecretStore::describe(stored.keyring));
+             m_settings.describeKeyring(stored.keyring));
     }
     if (stored.removal != SecretStore::Status::Ok) {
         warn(tr("Password not removed"),
              tr("The account is no longer remembered, but its password could not be removed "
                 "from the keyring. It is removed when you clear \"Remember me\" again."),
-             SecretStore::describe(stored.removal));
+             m_settings.describeKeyring(stored.removal));
     }
     if (!stored.file) {
         warn(tr("Settings not saved"), m_settings.saveFailure(stored.file),
              tr("The changes are used until the program ends."));
     }
+    if (std::exchange(m_closeWhenStored, false))
+        close();
 }
 
 void OptionsDialog::warn(const QString& title, const QString& text, const QString& details)
@@ -503,7 +606,11 @@ void OptionsDialog::warn(const QString& title, const QString& text, const QStrin
 void OptionsDialog::ok()
 {
     apply();
-    if (!m_applyFailed)
+    if (m_applyFailed)
+        return;
+    if (m_saving)
+        m_closeWhenStored = true; // once the keyring has answered
+    else
         close();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/check/MailChecker.h"
+#include "core/settings/AccountStore.h"
+#include "core/settings/SecretStore.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -33,6 +35,10 @@ public:
     // What "Show a desktop notification" shows while the person has never set it.
     void setNotificationDefault(bool on);
 
+    // The keyring has not yet answered the read of the stored password or the save of the
+    // account; the dialog says so meanwhile.
+    bool waitingForKeyring() const { return m_passwordPending || m_saving; }
+
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -52,6 +58,15 @@ private:
     // Keeps the account and the preferences (storeAccount of the core) and tells the person
     // what could not be kept.
     void storeAccount();
+    void accountStored(const AccountEntry& entry, const AccountStored& stored);
+    // The keyring's answer to the read of the stored password.
+    void passwordLoaded(const QString& value, SecretStore::Status status);
+    // The password box, untouched, stands for a stored password the keyring has not given.
+    bool standsForStoredPassword() const;
+    QString waitingWords() const;
+    // The note beside the password box: what the keyring is doing, or why it failed.
+    void showKeyringNote(const QString& text, const QString& details);
+    void showUnreadNote();
     void warn(const QString& title, const QString& text, const QString& details);
     void showMessage(const QString& text, const QString& title);
 
@@ -63,6 +78,10 @@ private:
     bool m_applyFailed = false;
     bool m_passwordUnread = false; // the keyring could not be read when the dialog loaded
     bool m_passwordEdited = false;
+    SecretStore::Status m_readStatus = SecretStore::Status::Ok;
+    bool m_passwordPending = false; // asked of the keyring, which has not answered yet
+    bool m_saving = false;          // the keyring has the account and has not answered yet
+    bool m_closeWhenStored = false; // OK was chosen: the dialog closes once the account is kept
 
     QTabBar* m_tabStrip = nullptr;
     std::array<QWidget*, 4> m_pages{};

@@ -20,28 +20,30 @@
 namespace
 {
 
-// Short enough for every tray's tip.
-QString keyringTip(SecretStore::Status status)
+// Short enough for every tray's tip; whole sentences for each keyring, translated as such.
+QString keyringTip(SecretStore::Status status, SecretStore::Kind kind)
 {
-    const char* why = QT_TRANSLATE_NOOP("Notifier", "it reported an error.");
+    const bool wallet = kind == SecretStore::Kind::KWallet;
     switch (status) {
-    case SecretStore::Status::NotFound: // also what a cancelled unlock prompt gives
-        why = QT_TRANSLATE_NOOP("Notifier", "locked, or no password.");
-        break;
+    case SecretStore::Status::NotFound:
+        return wallet ? Notifier::tr("KWallet could not be read: no password.")
+                      : Notifier::tr("The keyring could not be read: no password.");
     case SecretStore::Status::Denied:
-        why = QT_TRANSLATE_NOOP("Notifier", "locked or refused.");
-        break;
+    case SecretStore::Status::Locked:
+        // The person cancelled its prompt: no timed check asks again.
+        return wallet ? Notifier::tr("KWallet is closed: the check waits for it.")
+                      : Notifier::tr("The keyring is locked: the check waits for it.");
     case SecretStore::Status::Unavailable:
-        why = QT_TRANSLATE_NOOP("Notifier", "no keyring answers.");
-        break;
+        return wallet ? Notifier::tr("KWallet could not be read: not available.")
+                      : Notifier::tr("The keyring could not be read: not available.");
     case SecretStore::Status::TimedOut:
-        why = QT_TRANSLATE_NOOP("Notifier", "no answer in time.");
-        break;
+        return wallet ? Notifier::tr("KWallet could not be read: no answer yet.")
+                      : Notifier::tr("The keyring could not be read: no answer yet.");
     default:
         break;
     }
-    return QCoreApplication::translate("Notifier", "The keyring could not be read: %1")
-        .arg(QCoreApplication::translate("Notifier", why));
+    return wallet ? Notifier::tr("KWallet could not be read: it reported an error.")
+                  : Notifier::tr("The keyring could not be read: it reported an error.");
 }
 
 } // namespace
@@ -70,7 +72,14 @@ Notifier::Notifier(Services services)
       m_scheduler(
           m_busyWait, m_services.state.sUserName,
           [this] { return m_window ? m_window->intervalText() : QString(); },
-          [this] { withStoredPassword([this] { m_checker.CheckMail(CheckMode::Normal); }); }),
+          [this] {
+              // After a cancelled prompt a timed check asks no more: the person's next act does.
+              if (m_promptCancelled) {
+                  showKeyringTip(SecretStore::Status::Locked);
+                  return;
+              }
+              withStoredPassword([this] { m_checker.CheckMail(CheckMode::Normal); });
+          }),
       m_inputHold(
           m_busyWait, [this](QWindow* window) { return passesDuringCheck(window); },
           [this] { exitProgram(); })
@@ -80,9 +89,21 @@ Notifier::Notifier(Services services)
     m_keyringPatience.setInterval(std::chrono::seconds(60));
     QObject::connect(&m_keyringPatience, &QTimer::timeout, &m_keyringAnswers, [this] {
         m_tray.setTrayIcon(TrayPicture::CheckFailed);
-        m_tray.setTrayToolTip(keyringTip(SecretStore::Status::TimedOut));
+        m_tray.setTrayToolTip(keyringTip(SecretStore::Status::TimedOut, keyringKind()));
     });
-    m_scheduler.setRunningObserver([this](bool running) { m_tray.setCheckingOff(!running); });
+    m_scheduler.setRunningObserver([this](bool running) {
+        m_tray.setCheckingOff(!running);
+        if (running)
+            personActed(); // "Check Mail" ticked
+    });
+    // Unlocked elsewhere (another program's prompt, the desktop's own): read at once. Asked of
+    // the bus once the event loop runs, so not before the icon.
+    QTimer::singleShot(0, &m_keyringAnswers, [this] {
+        m_services.settings.WatchKeyringUnlock(&m_keyringAnswers, [this] {
+            if (std::exchange(m_promptCancelled, false))
+                withStoredPassword({});
+        });
+    });
     if (m_services.notifications && m_services.doNotDisturb)
         connectDesktop();
 }
@@ -213,6 +234,24 @@ void Notifier::withStoredPassword(std::function<void()> then)
         });
 }
 
+SecretStore::Kind Notifier::keyringKind() const
+{
+    return m_services.settings.keyringKind();
+}
+
+void Notifier::showKeyringTip(SecretStore::Status status)
+{
+    m_tray.setTrayIcon(TrayPicture::CheckFailed);
+    m_tray.setTrayToolTip(keyringTip(status, keyringKind()));
+}
+
+void Notifier::personActed()
+{
+    // The person is here: the keyring may ask them again.
+    if (std::exchange(m_promptCancelled, false))
+        withStoredPassword({});
+}
+
 void Notifier::passwordRead(const QString& password, SecretStore::Status status)
 {
     m_readingPassword = false;
@@ -225,9 +264,9 @@ void Notifier::passwordRead(const QString& password, SecretStore::Status status)
         m_services.state.sPassword = password;
     } else {
         // Never an empty password in its place: no check goes out, and the next one reads
-        // the keyring again. A cancelled unlock prompt reads as no entry.
-        m_tray.setTrayIcon(TrayPicture::CheckFailed);
-        m_tray.setTrayToolTip(keyringTip(status));
+        // the keyring again; after a cancelled prompt, only once the person acts.
+        m_promptCancelled = status == SecretStore::Status::Denied;
+        showKeyringTip(status);
         return;
     }
     if (then)
@@ -296,6 +335,7 @@ void Notifier::openInbox()
 
 void Notifier::restoreWindow()
 {
+    personActed();
     // A double click or a second start during a check (the start-up check too) raises the
     // window once the check is done, after the load step.
     m_busyWait.afterWait(

@@ -9,6 +9,7 @@
 #include "windows/shell/Services.h"
 #include "windows/shell/TrayPresenter.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -27,6 +28,7 @@ class QWindow;
 class Notifier final
 {
     Q_DISABLE_COPY_MOVE(Notifier)
+    Q_DECLARE_TR_FUNCTIONS(Notifier)
 
 public:
     explicit Notifier(Services services);
@@ -60,6 +62,11 @@ private:
     // Reads the password from the keyring without waiting for it, then runs `then` with it.
     void withStoredPassword(std::function<void()> then);
     void passwordRead(const QString& password, SecretStore::Status status);
+    void showKeyringTip(SecretStore::Status status);
+    SecretStore::Kind keyringKind() const;
+    // A click on the icon, a second start, "Check Mail" ticked: a cancelled keyring prompt may
+    // be asked again, now.
+    void personActed();
     bool passesDuringCheck(QWindow* window) const;
 
     Services m_services;
@@ -81,6 +88,8 @@ private:
     // The password is in the keyring and has not been read yet: no check goes out without it.
     bool m_passwordUnread = false;
     bool m_readingPassword = false;
+    // The person cancelled the keyring's prompt: timed checks wait for them to act.
+    bool m_promptCancelled = false;
     // Tells the person when the keyring has not answered within its bound; the read goes on.
     QTimer m_keyringPatience;
     std::function<void()> m_afterPassword;

@@ -60,7 +60,7 @@ QStringList keysOf(const QStringList& entries)
 QString stateHome()
 {
     // As the XDG base directory rules say: a relative path is to be ignored.
-    const QString home = qEnvironmentVariable("XDG_STATE_HOME");
+    QString home = qEnvironmentVariable("XDG_STATE_HOME");
     if (!home.isEmpty() && QDir::isAbsolutePath(home))
         return home;
     return QDir::homePath() + QStringLiteral("/.local/state");
@@ -170,8 +170,8 @@ QStringList SecureHosts::fromStateFile() const
     if (!file.open(QIODevice::ReadOnly))
         return {};
     // One host a line; a few hosts at most, so a bound keeps a stray large file from costing.
-    return keysOf(
-        QString::fromUtf8(file.read(64 * 1024)).split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+    return keysOf(QString::fromUtf8(file.read(qint64(64) * 1024))
+                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts));
 }
 
 bool SecureHosts::knows(const QString& serverName) const

@@ -66,3 +66,11 @@ void SecretStore::removeLater(const QString& key, QObject* context, Done done)
     QMetaObject::invokeMethod(
         context, [done = std::move(done), status] { done(status); }, Qt::QueuedConnection);
 }
+
+// By value in the interface, so a keyring that follows its lock state can keep it.
+void SecretStore::watchUnlock(
+    QObject* /*context*/,
+    std::function<void()> /*unlocked*/) // NOLINT(performance-unnecessary-value-param)
+{
+    // A keyring that does not tell its lock state is read again when the person acts.
+}

@@ -47,11 +47,7 @@ public:
 
     // Calls `unlocked` on the main thread whenever the keyring opens by itself (the person
     // unlocked it elsewhere), where the keyring tells it; never once `context` is gone.
-    virtual void watchUnlock(QObject* context, std::function<void()> unlocked)
-    {
-        (void)context;
-        (void)unlocked;
-    }
+    virtual void watchUnlock(QObject* context, std::function<void()> unlocked);
 
     // A sentence for the person about a failed status, naming the keyring they know.
     static QString describe(Status status, Kind kind = Kind::Generic);

@@ -366,7 +366,8 @@ QProcess* startHelper(const QString& what, const QString& service, const QString
 // the Secret Service, where an earlier version on KDE sometimes put it. It is read from there,
 // written to KWallet, and removed from the Secret Service only once KWallet has it: never lost
 // on the way. Tried once per run for each entry; finding nothing leaves "no entry".
-void findInOtherKeyring(const QString& service, const QString& key, QObject* context, Finished done)
+void findInOtherKeyring(const QString& service, const QString& key, QObject* context,
+                        const Finished& done)
 {
     static QSet<QString> tried; // main thread only
     if (!context || tried.contains(service + QLatin1Char('\n') + key)) {

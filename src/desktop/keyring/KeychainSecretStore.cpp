@@ -396,7 +396,7 @@ void findInOtherKeyring(const QString& service, const QString& key, QObject* con
                     if (written != SecretStore::Status::Ok) {
                         // Still there to be found: the password stays where it was.
                         qCDebug(lcKeyring).noquote()
-                            << "KWallet took not the password from the Secret Service: left there";
+                            << "KWallet did not keep the password: it stays in the Secret Service";
                     } else {
                         qCDebug(lcKeyring).noquote()
                             << "the password moved from the Secret Service to KWallet";

@@ -150,6 +150,9 @@ int main(int argc, char** argv)
 {
     // The process holds the password: no core file and no debugger of the user's may read it.
     ::prctl(PR_SET_DUMPABLE, 0);
+    // Not for people, so not in --help: the program's own helper for the other keyring.
+    if (argc > 1 && qstrcmp(argv[1], KeychainSecretStore::kOtherKeyringOption) == 0)
+        return KeychainSecretStore::runOtherKeyringHelper(argc, argv);
     QString settingsFile;
     if (argc > 1) {
         const CommandLine line = readCommandLine(argc, argv);

@@ -156,3 +156,119 @@ TEST(KWalletTest, OnKdeThePasswordGoesToKWalletAndComesBackWithTheServiceStarted
     QDir(walletFolder()).removeRecursively();
     QFile::remove(walletSettings());
 }
+
+namespace
+{
+
+// Whether KWallet's wallet holds an entry, asked without opening it (no window, no password):
+// what the wallet's file says, so asked once the wallet service has written and closed it.
+bool walletHolds(const QString& service, const QString& key)
+{
+    const QDBusMessage answer = QDBusConnection::sessionBus().call(
+        QDBusMessage::createMethodCall(kWalletService, "/modules/kwalletd5", "org.kde.KWallet",
+                                       "keyDoesNotExist")
+            << QStringLiteral("kdewallet") << service << key,
+        QDBus::Block, 10000);
+    return answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().value(0).toBool();
+}
+
+// A person on KDE whose wallet is still to be made, the wallet service not running.
+void freshWallet()
+{
+    ASSERT_TRUE(!walletServiceRuns() || stopWalletService());
+    QDir(walletFolder()).removeRecursively();
+    QFile settings(walletSettings());
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    settings.write("[Wallet]\nFirst Use=false\n");
+}
+
+void forgetWallet()
+{
+    EXPECT_TRUE(stopWalletService());
+    QDir(walletFolder()).removeRecursively();
+    QFile::remove(walletSettings());
+}
+
+} // namespace
+
+// An earlier version that lost the race with the wallet service on KDE kept the password in
+// gnome-keyring: now that KWallet is chosen, the password is found there and moved, not lost.
+TEST(KWalletTest, OnKdeAPasswordLeftInTheSecretServiceMovesToKWallet)
+{
+    if (!QDBusConnection::sessionBus().isConnected() || !walletServiceInstalled())
+        GTEST_SKIP() << "KDE's wallet service is not installed (libkf5wallet-bin)";
+    freshWallet();
+    DevServer server;
+    server.control("/control/account", {{"email", "jo@example.com"}, {"password", "movedpw"}});
+    ProgramUnderTest program("[Mail%20Notification]\nSrvURL=" + server.host().toUtf8() +
+                             "\nUsername=jo@example.com\nPassword=@@Keyring(Ostrel)\n"
+                             "Remember%20me=1\n");
+    const QString service = KeychainSecretStore::serviceFor(program.config().settingsPath());
+    // Written as that version wrote it: through QtKeychain, away from KDE (as this test runs).
+    KeychainSecretStore secretService(10s, service);
+    ASSERT_EQ(secretService.write("Password", "movedpw"), Status::Ok);
+
+    program.keepErrorOutput();
+    startOnKde(program);
+    QString window;
+    ASSERT_TRUE(Desktop::waitFor([&] { return !(window = walletWindow()).isEmpty(); }, 40000))
+        << "KWallet asks for a new wallet to keep the password in\n"
+        << program.errorOutput().toStdString();
+    QTest::qWait(500);
+    ASSERT_TRUE(setUpNewWallet(window));
+    ASSERT_TRUE(Desktop::waitFor([&] { return !server.requests().isEmpty(); }, 30000))
+        << program.errorOutput().toStdString();
+    EXPECT_TRUE(server.requests().last().endsWith("PWD=movedpw"))
+        << server.requests().last().toStdString();
+    // Removed from gnome-keyring only after KWallet holds it.
+    QString left;
+    EXPECT_TRUE(Desktop::waitFor(
+        [&] { return secretService.read("Password", &left) == Status::NotFound; }, 20000));
+    EXPECT_FALSE(program.errorOutput().contains("movedpw")) << "never the secret in the log";
+
+    ::kill(pid_t(program.pid()), SIGTERM);
+    EXPECT_TRUE(program.waitForExit(5000));
+    EXPECT_TRUE(stopWalletService());
+    EXPECT_TRUE(walletHolds(service, "Password")) << program.errorOutput().toStdString();
+    EXPECT_FALSE(walletHolds(service, "Username")) << "the question tells entries apart";
+    secretService.remove("Password");
+    forgetWallet();
+}
+
+// In neither keyring: no check goes out with an empty password, and the outcome is "no
+// password" as before.
+TEST(KWalletTest, OnKdeAPasswordInNeitherKeyringStaysMissing)
+{
+    if (!QDBusConnection::sessionBus().isConnected() || !walletServiceInstalled())
+        GTEST_SKIP() << "KDE's wallet service is not installed (libkf5wallet-bin)";
+    freshWallet();
+    DevServer server;
+    server.control("/control/account", {{"email", "jo@example.com"}, {"password", "pw"}});
+    ProgramUnderTest program("[Mail%20Notification]\nSrvURL=" + server.host().toUtf8() +
+                             "\nUsername=jo@example.com\nPassword=@@Keyring(Ostrel)\n"
+                             "Remember%20me=1\n");
+    const QString service = KeychainSecretStore::serviceFor(program.config().settingsPath());
+    KeychainSecretStore secretService(10s, service);
+    secretService.remove("Password");
+
+    program.keepErrorOutput();
+    startOnKde(program);
+    // KWallet makes its wallet before it answers a first read at all.
+    QString window;
+    ASSERT_TRUE(Desktop::waitFor([&] { return !(window = walletWindow()).isEmpty(); }, 40000))
+        << program.errorOutput().toStdString();
+    QTest::qWait(500);
+    ASSERT_TRUE(setUpNewWallet(window));
+    ASSERT_TRUE(Desktop::waitFor(
+        [&] { return program.errorOutput().contains("the Secret Service holds no password"); },
+        40000))
+        << program.errorOutput().toStdString();
+    // The outcome reaches the program: its icon shows, and no check went out.
+    ASSERT_TRUE(Desktop::waitFor([&] { return !program.trayIconWindow().isEmpty(); }, 20000));
+    QTest::qWait(1000);
+    EXPECT_TRUE(server.requests().isEmpty()) << server.requests().join('\n').toStdString();
+
+    ::kill(pid_t(program.pid()), SIGTERM);
+    EXPECT_TRUE(program.waitForExit(5000));
+    forgetWallet();
+}

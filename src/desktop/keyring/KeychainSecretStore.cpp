@@ -12,12 +12,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSet>
 #include <QThread>
+#include <QTimer>
 #include <qt6keychain/keychain.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -322,7 +327,121 @@ std::function<QKeychain::Job*()> removeJob(const QString& service, const QString
     };
 }
 
+// The helper's time bound: the Secret Service answers at once when it holds the password
+// unlocked; a prompt may take a person a while.
+constexpr int kHelperMs = 30000;
+
+// The program's own copy as a helper for the other keyring: QtKeychain picks its keyring by the
+// environment once per process, so this one, with KDE's marks taken away, reads the Secret
+// Service. Its log goes where this copy's goes; a secret comes only through the pipe.
+QProcess* startHelper(const QString& what, const QString& service, const QString& key,
+                      QObject* parent)
+{
+    auto* helper = new QProcess(parent);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("X-Generic"));
+    environment.remove(QStringLiteral("DESKTOP_SESSION"));
+    const QStringList names = environment.keys();
+    for (const QString& name : names)
+        if (name.startsWith(QLatin1String("KDE_")))
+            environment.remove(name);
+    helper->setProcessEnvironment(environment);
+    helper->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper->setProgram(QCoreApplication::applicationFilePath());
+    helper->setArguments(
+        {QLatin1String(KeychainSecretStore::kOtherKeyringOption), what, service, key});
+    // Bounded: a helper that hangs is ended, and what it did not answer counts as nothing.
+    QTimer::singleShot(kHelperMs, helper, [helper] {
+        qCDebug(lcKeyring) << "the other keyring's helper did not answer in time: ended";
+        helper->kill();
+    });
+    QObject::connect(helper, &QProcess::errorOccurred, helper, [helper](QProcess::ProcessError) {
+        qCDebug(lcKeyring).noquote() << "the other keyring's helper:" << helper->errorString();
+    });
+    helper->start(QIODevice::ReadOnly);
+    return helper;
+}
+
+// A password that KWallet lacks while the settings file says the keyring holds it may sit in
+// the Secret Service, where an earlier version on KDE sometimes put it. It is read from there,
+// written to KWallet, and removed from the Secret Service only once KWallet has it: never lost
+// on the way. Tried once per run for each entry; finding nothing leaves "no entry".
+void findInOtherKeyring(const QString& service, const QString& key, QObject* context,
+                        const Finished& done)
+{
+    static QSet<QString> tried; // main thread only
+    if (!context || tried.contains(service + QLatin1Char('\n') + key)) {
+        done(SecretStore::Status::NotFound, QString());
+        return;
+    }
+    tried.insert(service + QLatin1Char('\n') + key);
+    qCDebug(lcKeyring).noquote() << QStringLiteral("\"%1\" of \"%2\" not in KWallet: asking the "
+                                                   "Secret Service")
+                                        .arg(key, service);
+    QProcess* reader = startHelper(QStringLiteral("read"), service, key, context);
+    QObject::connect(
+        reader, &QProcess::finished, context,
+        [reader, service, key, context, done](int exitCode, QProcess::ExitStatus exitStatus) {
+            reader->deleteLater();
+            const QString secret = QString::fromUtf8(reader->readAllStandardOutput());
+            if (exitStatus != QProcess::NormalExit || exitCode != 0) {
+                qCDebug(lcKeyring).noquote()
+                    << "the Secret Service holds no password of" << service;
+                done(SecretStore::Status::NotFound, QString());
+                return;
+            }
+            runJobLater(
+                writeJob(service, key, secret), context,
+                [service, key, context, done, secret](SecretStore::Status written, const QString&) {
+                    if (written != SecretStore::Status::Ok) {
+                        // Still there to be found: the password stays where it was.
+                        qCDebug(lcKeyring).noquote()
+                            << "KWallet did not keep the password: it stays in the Secret Service";
+                    } else {
+                        qCDebug(lcKeyring).noquote()
+                            << "the password moved from the Secret Service to KWallet";
+                        QProcess* remover =
+                            startHelper(QStringLiteral("remove"), service, key, context);
+                        QObject::connect(
+                            remover, &QProcess::finished, remover,
+                            [remover](int code, QProcess::ExitStatus status) {
+                                remover->deleteLater();
+                                qCDebug(lcKeyring).noquote()
+                                    << (status == QProcess::NormalExit && code == 0
+                                            ? "the Secret Service's copy removed"
+                                            : "the Secret Service's copy could not be removed");
+                            });
+                    }
+                    // Either way this run has the password.
+                    done(SecretStore::Status::Ok, secret);
+                });
+        });
+}
+
 } // namespace
+
+int KeychainSecretStore::runOtherKeyringHelper(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() != 5)
+        return 2;
+    KeychainSecretStore keyring(std::chrono::milliseconds(kHelperMs), arguments.at(3));
+    const QString& key = arguments.at(4);
+    if (arguments.at(2) == QLatin1String("remove")) {
+        const Status removed = keyring.remove(key);
+        return removed == Status::Ok || removed == Status::NotFound ? 0 : 1;
+    }
+    if (arguments.at(2) != QLatin1String("read"))
+        return 2;
+    QString secret;
+    if (keyring.read(key, &secret) != Status::Ok || secret.isEmpty())
+        return 1;
+    const QByteArray bytes = secret.toUtf8();
+    const bool written =
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size());
+    return written && std::fflush(stdout) == 0 ? 0 : 1;
+}
 
 SecretStore::Status KeychainSecretStore::read(const QString& key, QString* secret)
 {
@@ -341,7 +460,14 @@ SecretStore::Status KeychainSecretStore::remove(const QString& key)
 
 void KeychainSecretStore::readLater(const QString& key, QObject* context, ReadDone done)
 {
-    runJobLater(readJob(m_service, key), context, std::move(done));
+    runJobLater(readJob(m_service, key), context,
+                [service = m_service, key, context = QPointer<QObject>(context),
+                 done = std::move(done)](Status status, const QString& secret) {
+                    if (status == Status::NotFound && g_decided.load() == Decided::KWallet)
+                        findInOtherKeyring(service, key, context, done);
+                    else
+                        done(status, secret);
+                });
 }
 
 void KeychainSecretStore::writeLater(const QString& key, const QString& secret, QObject* context,

@@ -40,6 +40,14 @@ public:
     Kind kind() const override;
     void watchUnlock(QObject* context, std::function<void()> unlocked) override;
 
+    // The hidden first argument that runs the program as a helper of its own copy on KDE: it
+    // reads a password from the Secret Service (an earlier version may have put it there on KDE
+    // by losing the race with the wallet service) or removes it, and ends.
+    static constexpr const char* kOtherKeyringOption = "--other-keyring";
+    // The helper's whole run: arguments "read"|"remove", the service, the key. A secret read
+    // goes to standard output only.
+    static int runOtherKeyringHelper(int argc, char** argv);
+
 private:
     std::chrono::milliseconds m_timeBound;
     QString m_service;

@@ -167,8 +167,7 @@ TEST(ScreenReader, HearsThePopupsNoticeWhenItRises)
 {
     DevServer server;
     server.control("/control/account", {{"email", "jo@example.com"}, {"password", "pw"}});
-    const QString now = QLocale(QLocale::English, QLocale::UnitedStates)
-                            .toString(QDateTime::currentDateTime(), "M/d/yyyy h:mm:ss AP");
+    const QString now = DevServer::mailDate();
     server.control("/control/mail", {{"email", "jo@example.com"}, {"count", "12"}, {"date", now}});
     ProgramUnderTest program("[Mail%20Notification]\nSrvURL=" + server.host().toUtf8() +
                              "\nUsername=jo@example.com\nPassword=pw\n"

@@ -24,12 +24,6 @@ namespace
 
 FakeBrowserDesktop browser(FakeBrowserDesktop::Kind::HtmlDefault);
 
-QString mailDate(int secondsFromNow = 0)
-{
-    return QLocale(QLocale::English, QLocale::UnitedStates)
-        .toString(QDateTime::currentDateTime().addSecs(secondsFromNow), "M/d/yyyy h:mm:ss AP");
-}
-
 struct Account {
     DevServer server;
     Account()
@@ -109,7 +103,7 @@ TEST(NotificationsEndToEnd, NewMailShowsOneNotificationWhoseClickOpensTheInboxAn
     ASSERT_TRUE(calls.ready());
 
     Account account;
-    account.mail("2", mailDate());
+    account.mail("2", DevServer::mailDate());
     ProgramUnderTest program(account.settings("ShowNotification=1\nShowPopup=0\n"));
     browser.writeAssociations(program.config().dir());
     program.start();
@@ -140,9 +134,9 @@ TEST(NotificationsEndToEnd, NewMailShowsOneNotificationWhoseClickOpensTheInboxAn
         << launches.last().arguments.value(0).toStdString();
 
     // Newer mail brings it back; no mail left takes it away.
-    account.mail("3", mailDate(60));
+    account.mail("3", DevServer::mailDate(60));
     ASSERT_TRUE(Desktop::waitFor([&] { return !NotificationServer::windows().isEmpty(); }, 15000));
-    account.mail("0", mailDate(60));
+    account.mail("0", DevServer::mailDate(60));
     EXPECT_TRUE(Desktop::waitFor([&] { return calls.count("CloseNotification") == 1; }, 15000));
     EXPECT_TRUE(Desktop::waitFor([&] { return NotificationServer::windows().isEmpty(); }, 10000))
         << "withdrawn when the mail is read";
@@ -158,7 +152,7 @@ TEST(NotificationsEndToEnd, DoNotDisturbKeepsThePopupAndSoundBackButStillNotifie
     ASSERT_TRUE(calls.ready());
 
     Account account;
-    account.mail("2", mailDate());
+    account.mail("2", DevServer::mailDate());
     ProgramUnderTest program(account.settings("ShowNotification=1\nShowPopup=1\nPlaySound=1\n"));
     // The desktop's sound theme, which the stand-in browser's desktop hides; and the program's
     // do-not-disturb diagnostics, which say when it heard the setting change.
@@ -186,7 +180,7 @@ TEST(NotificationsEndToEnd, DoNotDisturbKeepsThePopupAndSoundBackButStillNotifie
     EXPECT_TRUE(Desktop::waitFor([&] {
         return program.errorOutput().contains("Xfce's do-not-disturb changed: false");
     })) << program.errorOutput().toStdString();
-    account.mail("3", mailDate(60));
+    account.mail("3", DevServer::mailDate(60));
     EXPECT_TRUE(Desktop::waitFor([&] { return calls.count("Notify") == 2; }, 15000));
     EXPECT_TRUE(Desktop::waitFor([&] { return soundBytes() > soundBefore; }, 5000));
     ASSERT_TRUE(waitForChecks(account, 1));
@@ -218,7 +212,7 @@ TEST(NotificationsEndToEnd, WithNoTrayThePersonIsToldOnceAndNewMailIsNotified)
     ASSERT_TRUE(Desktop::waitFor([] { return !NotificationServer::windows().isEmpty(); }, 5000));
     Desktop::screenshot("notification-no-tray");
 
-    account.mail("4", mailDate());
+    account.mail("4", DevServer::mailDate());
     ASSERT_TRUE(Desktop::waitFor([&] { return calls.count("Notify") == 2; }, 15000))
         << "new mail is notified, whatever the check box says";
     EXPECT_TRUE(calls.text().contains("You have 4 new messages."));

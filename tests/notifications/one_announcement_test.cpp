@@ -41,12 +41,6 @@ PrivateBus bus;
 
 using Mode = FakeNotificationServer::Mode;
 
-QString mailDate(int secondsFromNow)
-{
-    return QLocale(QLocale::English, QLocale::UnitedStates)
-        .toString(QDateTime::currentDateTime().addSecs(secondsFromNow), "M/d/yyyy h:mm:ss AP");
-}
-
 // The program, started with an account whose mail the emulator holds; `showNotification` is
 // the stored "Show a desktop notification" (empty: never chosen), the tray's tips as `tips`.
 class Program
@@ -81,7 +75,7 @@ public:
     {
         server.control("/control/mail", {{"email", "jo@example.com"},
                                          {"count", QString::number(count)},
-                                         {"date", mailDate(60 * ++m_mails)}});
+                                         {"date", DevServer::mailDate(60 * ++m_mails)}});
         notifier->checker().CheckMail(CheckMode::Normal);
     }
     MsgForm* popup() { return notifier->tray().popup().popup(); }

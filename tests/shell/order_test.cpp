@@ -152,8 +152,7 @@ TEST(OrderOfEffects, ABoxAChoiceOpensAfterACheckStopsNeitherTheChecksNorTheirOut
         kAnswerMs));
 
     // While it is open, the timed checks go on and new mail they find rises the popup.
-    const QString now = QLocale(QLocale::English, QLocale::UnitedStates)
-                            .toString(QDateTime::currentDateTime(), "M/d/yyyy h:mm:ss AP");
+    const QString now = DevServer::mailDate();
     server.control("/control/mail", {{"email", "jo@example.com"}, {"count", "2"}, {"date", now}});
     const qsizetype open = server.requests().size();
     EXPECT_TRUE(Desktop::waitFor([&] { return server.requests().size() >= open + 2; }, kAnswerMs))

@@ -1,5 +1,7 @@
 #include "support/DevServer.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -129,4 +131,10 @@ QByteArray DevServer::get(const QString& pathAndQuery, long* status)
     if (!transfer(url, nullptr, &body, status))
         return QByteArray();
     return body;
+}
+
+QString DevServer::mailDate(int secondsFromNow)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates)
+        .toString(QDateTime::currentDateTime().addSecs(secondsFromNow), "M/d/yyyy h:mm:ss AP");
 }

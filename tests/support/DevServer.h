@@ -30,6 +30,8 @@ public:
     static QStringList tlsArguments(const QString& certificate = QStringLiteral("server"));
     // The test CA, for SSL_CERT_FILE.
     static QByteArray testCa();
+    // A mail date as the service writes it, this many seconds from now.
+    static QString mailDate(int secondsFromNow = 0);
 
     // POSTs the parameters as a form to a control path such as "/control/mail"; a refusal
     // fails the running test.

@@ -1,6 +1,7 @@
 #include "support/ProgramUnderTest.h"
 
 #include "support/Desktop.h"
+#include "support/DevServer.h"
 
 #include <QProcessEnvironment>
 #include <QTest>
@@ -117,4 +118,17 @@ QString ProgramUnderTest::doubleClickIcon(const QString& icon) const
     QString window;
     Desktop::waitFor([&] { return !(window = windowNamed("Ostrel Mail Check")).isEmpty(); });
     return window;
+}
+
+bool ProgramUnderTest::popupDuringChecks(DevServer& server, int checks) const
+{
+    const int requests = int(server.requests().size());
+    bool popup = false;
+    Desktop::waitFor(
+        [&] {
+            popup |= !windowNamed(QStringLiteral("Form1")).isEmpty();
+            return server.requests().size() > requests + checks;
+        },
+        (checks + 2) * 3000);
+    return popup;
 }

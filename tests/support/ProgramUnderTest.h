@@ -6,6 +6,8 @@
 #include <QRect>
 #include <QString>
 
+class DevServer;
+
 // The real ostrel-notifier ($OSTREL_NOTIFIER) running on the test desktop with a settings file of
 // its own, stopped when this object goes.
 class ProgramUnderTest
@@ -27,6 +29,9 @@ public:
     QString trayIconWindow() const;
     // A visible window of the program with this title; empty when there is none.
     QString windowNamed(const QString& title) const;
+    // Whether the program's popup ("Form1") was up at any time while `server` took `checks`
+    // more checks.
+    bool popupDuringChecks(DevServer& server, int checks) const;
     // A person's double click on the tray icon's window; the "Ostrel Mail Check" window it
     // brought up, or empty when none came.
     QString doubleClickIcon(const QString& icon) const;

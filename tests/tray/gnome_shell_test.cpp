@@ -53,31 +53,11 @@ void click(const QPoint& at, const QStringList& how = {"1"})
         QStringList{"mousemove", QString::number(at.x()), QString::number(at.y()), "click"} + how);
 }
 
-QString mailDateNow(int secondsFromNow = 0)
-{
-    return QLocale(QLocale::English, QLocale::UnitedStates)
-        .toString(QDateTime::currentDateTime().addSecs(secondsFromNow), "M/d/yyyy h:mm:ss AP");
-}
-
 // The account's settings as a new user leaves them (checks every 3 seconds).
 QByteArray newUsersSettings(const DevServer& server)
 {
     return "[Mail%20Notification]\nSrvURL=" + server.host().toUtf8() +
            "\nUsername=jo@example.com\nPassword=pw\nUpdate%20Delay=0.05\nUpdate%20On=1\n";
-}
-
-// Whether the program's popup was up at any time while it made `checks` more checks.
-bool popupDuringChecks(DevServer& server, const ProgramUnderTest& program, int checks)
-{
-    const int requests = int(server.requests().size());
-    bool popup = false;
-    Desktop::waitFor(
-        [&] {
-            popup |= !program.windowNamed("Form1").isEmpty();
-            return server.requests().size() > requests + checks;
-        },
-        (checks + 2) * 3000);
-    return popup;
 }
 
 // Where GNOME shows a notification's banner: the middle of the screen's top.
@@ -213,7 +193,7 @@ TEST_F(GnomeShell, NewMailChangesTheIconAndComesAsOneNotificationWithoutThePopup
 {
     const QImage before = screenshot("gnome-no-mail");
     server->control("/control/mail",
-                    {{"email", "jo@example.com"}, {"count", "2"}, {"date", mailDateNow()}});
+                    {{"email", "jo@example.com"}, {"count", "2"}, {"date", DevServer::mailDate()}});
     QRect differs;
     EXPECT_TRUE(Desktop::waitFor(
         [&] {
@@ -229,7 +209,7 @@ TEST_F(GnomeShell, NewMailChangesTheIconAndComesAsOneNotificationWithoutThePopup
         10000))
         << "GNOME shows the banner";
     // Two checks later: still one notification, and no popup came in its place meanwhile.
-    EXPECT_FALSE(popupDuringChecks(*server, *program, 2)) << "no popup";
+    EXPECT_FALSE(program->popupDuringChecks(*server, 2)) << "no popup";
     EXPECT_EQ(calls->count("Notify"), 1) << calls->text().toStdString();
     EXPECT_TRUE(calls->text().contains("You have 2 new messages."));
 }
@@ -279,11 +259,12 @@ TEST(StockGnomeShell, TheNoTrayNoticeAndNewMailComeAsGnomeNotificationsWithoutTh
     QTest::qWait(1000); // composited onto the screen
     Desktop::screenshot("gnome-stock-no-tray");
 
-    server.control("/control/mail",
-                   {{"email", "jo@example.com"}, {"count", "3"}, {"date", mailDateNow(60)}});
+    server.control(
+        "/control/mail",
+        {{"email", "jo@example.com"}, {"count", "3"}, {"date", DevServer::mailDate(60)}});
     ASSERT_TRUE(Desktop::waitFor([&] { return calls.count("Notify") == 2; }, 15000));
     EXPECT_TRUE(calls.text().contains("You have 3 new messages."));
-    EXPECT_FALSE(popupDuringChecks(server, program, 2)) << "no popup";
+    EXPECT_FALSE(program.popupDuringChecks(server, 2)) << "no popup";
     EXPECT_EQ(calls.count("Notify"), 2) << "one notification for the mail";
     Desktop::screenshot("gnome-stock-new-mail");
 }

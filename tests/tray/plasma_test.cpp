@@ -16,12 +16,6 @@
 namespace
 {
 
-QString mailDate(int secondsFromNow)
-{
-    return QLocale(QLocale::English, QLocale::UnitedStates)
-        .toString(QDateTime::currentDateTime().addSecs(secondsFromNow), "M/d/yyyy h:mm:ss AP");
-}
-
 struct Account {
     DevServer server;
     Account()
@@ -32,7 +26,7 @@ struct Account {
     {
         server.control("/control/mail", {{"email", "jo@example.com"},
                                          {"count", QString::number(count)},
-                                         {"date", mailDate(secondsFromNow)}});
+                                         {"date", DevServer::mailDate(secondsFromNow)}});
     }
     // Checks every 3 seconds.
     QByteArray settings(const QByteArray& extra) const
@@ -40,19 +34,6 @@ struct Account {
         return "[Mail%20Notification]\nSrvURL=" + server.host().toUtf8() +
                "\nUsername=jo@example.com\nPassword=pw\nUpdate%20Delay=0.05\nUpdate%20On=1\n" +
                extra;
-    }
-    // Whether the program's popup was up at any time while it made `checks` more checks.
-    bool popupDuringChecks(const ProgramUnderTest& program, int checks)
-    {
-        const int requests = int(server.requests().size());
-        bool popup = false;
-        Desktop::waitFor(
-            [&] {
-                popup |= !program.windowNamed("Form1").isEmpty();
-                return server.requests().size() > requests + checks;
-            },
-            (checks + 2) * 3000);
-        return popup;
     }
 };
 
@@ -95,7 +76,7 @@ TEST_F(Plasma, AChosenNotificationIsOneNoticeReplacedAfterItExpiredAndWithdrawn)
     ASSERT_TRUE(Desktop::waitFor([&] { return calls.count("Notify") == 1; }, 20000));
     QTest::qWait(500);
     Desktop::screenshot("plasma-notification");
-    EXPECT_FALSE(account.popupDuringChecks(program, 1)) << "no popup under Plasma's notice";
+    EXPECT_FALSE(program.popupDuringChecks(account.server, 1)) << "no popup under Plasma's notice";
 
     ASSERT_TRUE(Desktop::waitFor([&] { return !calls.closed(1).isEmpty(); }, 30000))
         << "Plasma closes the notice as expired\n"
@@ -106,7 +87,7 @@ TEST_F(Plasma, AChosenNotificationIsOneNoticeReplacedAfterItExpiredAndWithdrawn)
     ASSERT_TRUE(Desktop::waitFor([&] { return calls.count("Notify") == 2; }, 15000));
     EXPECT_EQ(calls.replacedIds(), (QList<uint>{0, expired}))
         << "the notice in Plasma's history is replaced, not added to";
-    EXPECT_FALSE(account.popupDuringChecks(program, 1));
+    EXPECT_FALSE(program.popupDuringChecks(account.server, 1));
 
     account.mail(0, 60);
     EXPECT_TRUE(Desktop::waitFor([&] { return calls.count("CloseNotification") == 1; }, 15000))

@@ -215,11 +215,9 @@ TEST(StatusNotifierItem, WhatKdePlasmaAsksOfTheItem)
         return Desktop::waitFor([&] { return !program.windowNamed(title).isEmpty(); });
     };
     const auto newMail = [&] {
-        server.control("/control/mail", {{"email", "jo@example.com"},
-                                         {"count", "2"},
-                                         {"date", QLocale(QLocale::English, QLocale::UnitedStates)
-                                                      .toString(QDateTime::currentDateTime(),
-                                                                "M/d/yyyy h:mm:ss AP")}});
+        server.control(
+            "/control/mail",
+            {{"email", "jo@example.com"}, {"count", "2"}, {"date", DevServer::mailDate()}});
     };
     QByteArray noMailPicture;
 

@@ -56,6 +56,9 @@ protected:
                          exits << status;
                          iconShownAtExit = tray.shown;
                      }});
+        // The tests count the scheduler's ticks by hand, or move its clock: its own seconds
+        // stand still.
+        notifier->scheduler().setClock([this] { return clockMs; });
         return *notifier;
     }
     MainWindow& started()
@@ -109,6 +112,7 @@ protected:
     GioBrowserStarter browser;
     QList<int> exits;
     bool iconShownAtExit = true;
+    qint64 clockMs = 0;
     std::unique_ptr<Notifier> notifier;
     MainWindow* window = nullptr;
 };
@@ -371,6 +375,35 @@ TEST_F(MainWindowTest, TicksCountToTheDueCheck)
     text1()->setText("x");
     scheduler().tick();
     EXPECT_EQ(scheduler().tickCount(), "0");
+}
+
+TEST_F(MainWindowTest, WhatThePersonTypesInTheBoxMovesTheSleepingSchedulersDueTick)
+{
+    storeAccount();
+    settings.Save(SettingsKeys::UpdateDelay, "10");
+    settings.Save(SettingsKeys::UpdateOn, "1");
+    started();
+    const int afterStartUp = statusRequests();
+    EXPECT_EQ(scheduler().wakeAt(), 600000) << "asleep until the tenth minute";
+
+    // Half a minute in, the person types 1 over the 10: due at the minute, not the tenth.
+    clockMs = 30500;
+    window->show();
+    text1()->selectAll();
+    QTest::keyClicks(text1(), "1");
+    ASSERT_EQ(text1()->text(), "1");
+    EXPECT_EQ(scheduler().wakeAt(), 60000);
+    clockMs = 60000;
+    scheduler().wake();
+    EXPECT_EQ(statusRequests(), afterStartUp + 1);
+    EXPECT_EQ(scheduler().wakeAt(), 120000);
+
+    // Emptied, the box stops the count: nothing is due until it holds a number again.
+    QTest::keyClick(text1(), Qt::Key_Backspace);
+    EXPECT_EQ(scheduler().wakeAt(), -1);
+    clockMs = 90000;
+    QTest::keyClicks(text1(), "2");
+    EXPECT_EQ(scheduler().wakeAt(), 90000 + 120000);
 }
 
 TEST_F(MainWindowTest, WithoutAnAtSignTheCountResetsButNoCheckRuns)

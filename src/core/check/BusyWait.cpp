@@ -30,6 +30,9 @@ void BusyWait::run(const std::function<void()>& work)
         return;
     }
 
+    // Told while busy() is still false: what happened before the wait is not part of it.
+    if (m_depth == 0 && m_waitObserver)
+        m_waitObserver(true);
     if (m_depth++ == 0 && !m_holding) {
         m_holding = true;
         if (m_observer)
@@ -46,7 +49,11 @@ void BusyWait::run(const std::function<void()>& work)
         // this frame holds, so the wait goes on, plainly, until the work is done.
         worker.join();
     }
-    if (--m_depth > 0 || m_handOnPosted)
+    if (--m_depth > 0)
+        return;
+    if (m_waitObserver)
+        m_waitObserver(false);
+    if (m_handOnPosted)
         return;
     // Posted, not run here: the caller first acts on the result, and a box a task opens then
     // runs its own loop outside the caller (a timer's tick stops while its handler is inside).
@@ -77,4 +84,9 @@ void BusyWait::afterWait(std::function<void()> task, const QString& key)
 void BusyWait::setObserver(std::function<void(bool busy)> observer)
 {
     m_observer = std::move(observer);
+}
+
+void BusyWait::setWaitObserver(std::function<void(bool waiting)> observer)
+{
+    m_waitObserver = std::move(observer);
 }

@@ -37,6 +37,9 @@ public:
 
     // Told true when a wait starts and false when its deferred tasks are about to run.
     void setObserver(std::function<void(bool busy)> observer);
+    // Told true when a wait's work starts and false as soon as it is done, before its caller
+    // acts on the result: the span in which busy() is true.
+    void setWaitObserver(std::function<void(bool waiting)> observer);
 
 private:
     struct Deferred {
@@ -53,6 +56,7 @@ private:
     bool m_handOnPosted = false;
     QList<Deferred> m_deferred;
     std::function<void(bool)> m_observer;
+    std::function<void(bool)> m_waitObserver;
     // The posted hand-on is delivered here, and so is dropped with this object.
     QObject m_handOnReceiver;
 };

@@ -143,6 +143,8 @@ void MainWindow::createControls()
     m_text1->setObjectName(QStringLiteral("Text1"));
     m_text1->setGeometry(Twips::toPixels(840, 360, 735, 285));
     m_text1->setValidator(new TypedLengthLimit(m_text1, 2));
+    // The scheduler sleeps between due checks: an edit counts from the next tick on.
+    connect(m_text1, &QLineEdit::textChanged, this, [this] { m_scheduler.intervalEdited(); });
     // "Minutes:" names the box to a screen reader; without it the box has no name at all.
     m_label1->setBuddy(m_text1);
 
@@ -188,10 +190,12 @@ QString MainWindow::intervalText() const
 
 void MainWindow::setIntervalText(const QString& text)
 {
-    if (m_text1)
+    if (m_text1) {
         m_text1->setText(text);
-    else
+    } else {
         m_intervalText = text;
+        m_scheduler.intervalEdited();
+    }
 }
 
 bool MainWindow::setCheckMailFromText(const QString& text)

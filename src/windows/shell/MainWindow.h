@@ -45,7 +45,7 @@ public:
     void ensureControls();
     bool controlsBuilt() const { return m_text1 != nullptr; }
 
-    // The interval box, which the scheduler reads at every tick.
+    // The interval box, which the scheduler reads; each change of its text is told to it.
     QString intervalText() const;
     void setIntervalText(const QString& text);
     // "Check Mail" from a stored whole number: 0 clears it, 1 checks it; false for other text.

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <iostream>
 #include <ostream>
 #include <thread>
 
@@ -182,8 +183,13 @@ struct Trace {
 std::ostream& operator<<(std::ostream& out, const Trace& trace)
 {
     out << "checks at";
-    for (qint64 at : trace.checks)
-        out << ' ' << at;
+    for (qsizetype i = 0; i < trace.checks.size(); ++i) {
+        if (i == 6 && trace.checks.size() > 8) {
+            out << " ... " << trace.checks.last() << " (" << trace.checks.size() << " in all)";
+            break;
+        }
+        out << ' ' << trace.checks[i];
+    }
     return out << "; counts " << trace.counts.join(QLatin1Char(' ')).toStdString();
 }
 
@@ -358,7 +364,8 @@ const QList<Timeline>& timelines()
          turnedOnAtZero({{70000, A::Edit, "60"}, {3000000, A::Look}})},
         {"an edit during a timed check counts once it is over",
          turnedOnAtZero({{61000, A::Edit, ".5"}, {64000, A::Look}})},
-        {"an edit far beyond any interval", turnedOnAtZero({{10000, A::Edit, "1e300"}})},
+        {"an edit far beyond any interval counts on without end",
+         turnedOnAtZero({{10000, A::Edit, "99999999999999999999"}, {200000, A::Look}})},
         {"Check Mail cleared just before the due second",
          turnedOnAtZero({{59999, A::Ok, "", false}, {90000, A::Look}})},
         {"Check Mail cleared at the due second",
@@ -398,7 +405,11 @@ TEST(CheckScheduler, SleepsBetweenDueTicksAndCountsAsTickByTick)
         const qint64 end = 4 * 60 * 1000;
         const Trace expected = Reference(row.box, row.userName, row.checkMs).play(row.steps, end);
         Sleeper sleeper(row.box, row.userName, row.checkMs);
-        EXPECT_EQ(sleeper.play(row.steps, end), expected);
+        const Trace slept = sleeper.play(row.steps, end);
+        EXPECT_EQ(slept, expected);
+        // The table, for a reader of the log: what ran when, tick by tick and asleep.
+        std::cout << "| " << row.what << " | " << expected << " | " << slept << " | "
+                  << sleeper.wakeUps << " |\n";
         // Woken for the due ticks, and for nothing between them: never more than once for each
         // check, for each of the person's acts and for the ticks of a box without an address.
         const qint64 dueTicks =

@@ -200,7 +200,7 @@ int main(int argc, char** argv)
         notifier.checker().lastConnection() == MailChecker::Connection::Encrypted;
     std::printf("the checks went %s\n", encrypted ? "over TLS" : "in the clear (no TLS answered)");
     if (checks > 1000)
-        std::printf("resident memory grew %+.2f MiB from 1,000 to %d checks (goal: within 1 MiB)\n",
+        std::printf("resident memory grew %+.2f MiB from 1000 to %d checks (goal: within 1 MiB)\n",
                     residentMiB() - residentAtThousand, checks);
 
     if (againstCurl) {

@@ -169,6 +169,9 @@ int main(int argc, char** argv)
     const qsizetype filesAtStart = openFiles();
     std::printf("resident memory over checks (in-process, every third refused):\n");
     std::printf("  %6d checks: %6.1f MiB\n", 0, residentMiB());
+    // The growth that counts comes after the first thousand: by then every cache and pool the
+    // libraries keep has its size, so what grows later grows with the hours.
+    double residentAtThousand = 0;
     QElapsedTimer elapsed;
     elapsed.start();
     for (int done = 1; done <= checks; ++done) {
@@ -182,13 +185,23 @@ int main(int argc, char** argv)
                                                           {"date", date}});
         }
         check(done % 3 == 0 ? QStringLiteral("x") : QString());
-        if (done == 1000 || done == 5000 || done == 10000 || done == checks)
-            std::printf("  %6d checks: %6.1f MiB\n", done, residentMiB());
+        if (done == 1000 || done == 5000 || done == 10000 || done == checks) {
+            const double resident = residentMiB();
+            std::printf("  %6d checks: %6.1f MiB\n", done, resident);
+            if (done == 1000)
+                residentAtThousand = resident;
+        }
         std::fflush(stdout);
     }
     std::printf("%.2f ms a check; open files %lld at the start, %lld at the end\n",
                 double(elapsed.elapsed()) / std::max(1, checks), qlonglong(filesAtStart),
                 qlonglong(openFiles()));
+    const bool encrypted =
+        notifier.checker().lastConnection() == MailChecker::Connection::Encrypted;
+    std::printf("the checks went %s\n", encrypted ? "over TLS" : "in the clear (no TLS answered)");
+    if (checks > 1000)
+        std::printf("resident memory grew %+.2f MiB from 1000 to %d checks (goal: within 1 MiB)\n",
+                    residentMiB() - residentAtThousand, checks);
 
     if (againstCurl) {
         // 10 checks, then one curl, repeated.

@@ -1,10 +1,12 @@
 // Runs the notifier's own parts in one process (the checker, the real tray presenter and tray
 // icon on QSystemTrayIcon, the main window) against the local emulator, many checks in a row,
 // and prints resident memory after 0, 1,000, 5,000 and 10,000 checks and the open files. Every
-// third check is refused (a wrong password) and the mail count changes every 100 checks, so the
-// failure path, the icon and the tip are all soaked. Under AddressSanitizer, LeakSanitizer reports
-// any leak at exit. With --against-curl it then times one check, from the request to the tray
-// updated, against curl's time_total for the same URL, interleaved, medians. Figures only.
+// third check is the person's and refused (a wrong password), the others are timed checks a minute
+// apart, run by the scheduler on a clock that jumps to each due minute; the mail count changes
+// every 100 checks, so the failure path, the scheduler, the icon and the tip are all soaked. Under
+// AddressSanitizer, LeakSanitizer reports any leak at exit. With --against-curl it then times one
+// check, from the request to the tray updated, against curl's time_total for the same URL,
+// interleaved, medians. Figures only.
 //   ostrel-soak-bench DEVSERVER [CHECKS] [--against-curl]
 
 #include "core/check/EventLog.h"
@@ -139,7 +141,7 @@ int main(int argc, char** argv)
     const QStringList hostPort = controlHost.split(QLatin1Char(':'));
     httplib::Client control(hostPort.value(0).toStdString(), hostPort.value(1).toInt());
 
-    // The account as a person leaves it: timed checks off (the soak runs them), no popup.
+    // The account as a person leaves it, with timed checks every minute and no popup.
     QTemporaryDir dir;
     MemorySecrets secrets;
     SettingsStore settings(secrets, dir.filePath(QStringLiteral("Ostrel.conf")));
@@ -147,6 +149,8 @@ int main(int argc, char** argv)
     settings.Save(SettingsKeys::UserName, QString::fromStdString(email));
     settings.SaveProtected(SettingsKeys::Password, QStringLiteral("pw"));
     settings.Save(SettingsKeys::ShowPopup, QStringLiteral("0"));
+    settings.Save(SettingsKeys::UpdateOn, QStringLiteral("1"));
+    settings.Save(SettingsKeys::UpdateDelay, QStringLiteral("1"));
 
     GlobalVar state;
     NoLog log;
@@ -157,11 +161,20 @@ int main(int argc, char** argv)
     Notifier notifier(Services{state, settings, log, sound, http, tray, browser, [](int status) {
                                    std::exit(status);
                                }});
+    // Hours of timed checks in minutes: the scheduler's clock jumps to each due minute, and the
+    // scheduler wakes as its timer would wake it there.
+    qint64 clockMs = 0;
+    notifier.scheduler().setClock([&clockMs] { return clockMs; });
     notifier.start();
     QApplication::processEvents();
 
     auto check = [&](const QString& password = QString()) {
         notifier.checker().CheckMail(QString(), password, CheckMode::Normal);
+        QApplication::processEvents();
+    };
+    auto timedCheck = [&] {
+        clockMs = notifier.scheduler().wakeAt();
+        notifier.scheduler().wake();
         QApplication::processEvents();
     };
     const QDateTime base(QDate(2026, 1, 1), QTime(8, 0));
@@ -184,7 +197,11 @@ int main(int argc, char** argv)
                                                           {"count", toggles % 2 ? "1" : "0"},
                                                           {"date", date}});
         }
-        check(done % 3 == 0 ? QStringLiteral("x") : QString());
+        // Every third is the person's, with a wrong password; the others are timed.
+        if (done % 3 == 0)
+            check(QStringLiteral("x"));
+        else
+            timedCheck();
         if (done == 1000 || done == 5000 || done == 10000 || done == checks) {
             const double resident = residentMiB();
             std::printf("  %6d checks: %6.1f MiB\n", done, resident);
@@ -199,6 +216,14 @@ int main(int argc, char** argv)
     const bool encrypted =
         notifier.checker().lastConnection() == MailChecker::Connection::Encrypted;
     std::printf("the checks went %s\n", encrypted ? "over TLS" : "in the clear (no TLS answered)");
+    // Each timed check must have reached the server: a scheduler that slept through its due
+    // minute would make the soak look cheap.
+    const auto requests = control.Get("/control/requests");
+    const qsizetype timedSent = requests
+                                    ? QByteArray::fromStdString(requests->body).count("PWD=pw") - 1
+                                    : -1; // less start-up's
+    std::printf("timed checks that reached the server: %lld of %d, over %.1f days of minutes\n",
+                qlonglong(timedSent), checks - checks / 3, double(clockMs) / 86400000.0);
     if (checks > 1000)
         std::printf("resident memory grew %+.2f MiB from 1000 to %d checks (goal: within 1 MiB)\n",
                     residentMiB() - residentAtThousand, checks);

@@ -46,7 +46,9 @@ void TrayPresenter::create(QWidget* host)
     m_icon->box()->move(Twips::toPixels(120, 1200));
     QObject::connect(m_icon, &ShellIcon::MouseDown, m_icon, [this](int b) { showMenu(b); });
     QObject::connect(m_icon, &ShellIcon::DblClick, m_icon, [this](int b) { restore(b); });
-    m_hostWait.start();
+    // Where a host holds the icon already there is nothing to wait for, nor to wake up for.
+    if (!m_backend.hostPresent())
+        m_hostWait.start();
 }
 
 void TrayPresenter::checkHostCame()

@@ -11,9 +11,13 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
 
 // The real program on StatusNotifierItem hosts (xfce4-panel, lxqt-panel), clicked as a person
 // clicks: the panel draws the program's own menu where the person right-clicked, and a left
@@ -260,4 +264,37 @@ TEST(StatusNotifierItem, WhatKdePlasmaAsksOfTheItem)
         EXPECT_TRUE(step.seen()) << step.what;
     }
     EXPECT_EQ(program.process().exitCode(), 0);
+}
+
+// A panel that restarts (the person's session reloading it) gets the item again as soon as it is
+// back, told by the bus, and the program counts a host there throughout: no notice of a missing
+// notification area.
+TEST(StatusNotifierItem, APanelThatRestartsGetsTheItemAgainAndNoNoticeOfAMissingTrayComes)
+{
+    if (!StatusNotifierPanel::installed(Kind::Xfce))
+        GTEST_SKIP() << "xfce4-panel is not installed";
+    std::optional<StatusNotifierPanel> panel;
+    panel.emplace(Kind::Xfce, StatusNotifierPanel::Edge::Top);
+    ASSERT_TRUE(panel->ready());
+
+    DevServer server;
+    server.control("/control/account", {{"email", "jo@example.com"}, {"password", "pw"}});
+    ProgramUnderTest program(settingsFor(server));
+    program.keepErrorOutput();
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    program.start();
+    ASSERT_FALSE(StatusNotifierWatcher::waitForItem().isEmpty());
+
+    panel.reset(); // gone, and the watcher with it
+    ASSERT_TRUE(StatusNotifierWatcher::items().isEmpty());
+    panel.emplace(Kind::Xfce, StatusNotifierPanel::Edge::Top);
+    ASSERT_TRUE(panel->ready());
+    EXPECT_FALSE(StatusNotifierWatcher::waitForItem().isEmpty()) << "the item is back";
+
+    // Past the program's 10 s wait for a tray host.
+    QTest::qWait(int(std::max<qint64>(0, 12000 - sinceStart.elapsed())));
+    EXPECT_FALSE(program.errorOutput().contains("No notification area"))
+        << program.errorOutput().toStdString();
+    EXPECT_EQ(program.process().state(), QProcess::Running);
 }

@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
+#include <QDBusServiceWatcher>
 #include <QMenu>
 
 namespace
@@ -12,6 +13,8 @@ namespace
 // A host that draws the exported menu and also asks the item for it (ContextMenu) shows it
 // once: a request this soon after the host opened the menu is the same right click.
 constexpr qint64 SameRightClickMs = 1000;
+
+const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 } // namespace
 
 QtTrayBackend::QtTrayBackend() = default;
@@ -20,12 +23,27 @@ QtTrayBackend::~QtTrayBackend() = default;
 bool QtTrayBackend::statusNotifierHostPresent()
 {
     // The same test Qt makes when it creates its first tray icon.
-    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(watcher))
+    if (!bus.isConnected() || !bus.interface() ||
+        !bus.interface()->isServiceRegistered(kWatcherService))
         return false;
-    QDBusInterface properties(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher, bus);
+    QDBusInterface properties(kWatcherService, QStringLiteral("/StatusNotifierWatcher"),
+                              kWatcherService, bus);
     return properties.property("IsStatusNotifierHostRegistered").toBool();
+}
+
+void QtTrayBackend::watchStatusNotifierWatcher()
+{
+    // Found there a moment ago; from now on the bus says when it goes or comes back.
+    m_watcherPresent = true;
+    m_watcher = new QDBusServiceWatcher(kWatcherService, QDBusConnection::sessionBus(),
+                                        QDBusServiceWatcher::WatchForOwnerChange, this);
+    QObject::connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+                     [this](const QString&, const QString&, const QString& owner) {
+                         m_watcherPresent = !owner.isEmpty();
+                         qCDebug(lcTray) << "the StatusNotifierItem watcher"
+                                         << (m_watcherPresent ? "came" : "went");
+                     });
 }
 
 void QtTrayBackend::notifyIcon(Command command, const NotifyIconData& record)
@@ -37,6 +55,8 @@ void QtTrayBackend::notifyIcon(Command command, const NotifyIconData& record)
         // Qt picks the protocol once per process, with its first icon; so does this.
         if (!m_protocolChosen) {
             m_statusNotifier = statusNotifierHostPresent();
+            if (m_statusNotifier)
+                watchStatusNotifierWatcher();
             qCDebug(lcTray).nospace()
                 << (m_statusNotifier ? "the icon goes to a StatusNotifierItem host"
                                      : "the icon goes to an XEmbed tray")
@@ -93,6 +113,11 @@ QRect QtTrayBackend::iconGeometry() const
 
 bool QtTrayBackend::hostPresent() const
 {
+    // Qt answers yes at once while the watcher is there, but only after opening and closing a
+    // bus connection of its own; the answer is known here without. Without the watcher, Qt's
+    // answer goes on to the X tray, which it looks for.
+    if (m_watcher && m_watcherPresent)
+        return true;
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 

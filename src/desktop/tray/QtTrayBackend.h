@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class QDBusServiceWatcher;
 class QMenu;
 
 // The notification area through QSystemTrayIcon, which speaks both tray protocols of the Linux
@@ -45,11 +46,16 @@ private:
     void exportMenu();
     void deliverRightClick();
     static bool statusNotifierHostPresent();
+    void watchStatusNotifierWatcher();
 
     std::unique_ptr<QSystemTrayIcon> m_icon;
     QPointer<QMenu> m_menu;
     bool m_statusNotifier = false;
     bool m_protocolChosen = false;
     bool m_deliveringRightClick = false;
+    // On a StatusNotifierItem host: whether the desktop's watcher is on the bus, as the bus last
+    // told, so that asking whether a host is there costs nothing while it is.
+    QDBusServiceWatcher* m_watcher = nullptr;
+    bool m_watcherPresent = false;
     QElapsedTimer m_hostDrewMenu; // since the host last opened the exported menu
 };

@@ -1,6 +1,8 @@
 #include "windows/tray/MailIcons.h"
 
 #include <QCoreApplication>
+#include <QIconEngine>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -60,6 +62,68 @@ void paintCross(QPainter& p)
     p.drawLine(QPointF(13.5, 9.5), QPointF(10.5, 12.5));
 }
 
+// The pictures at the sizes painted, handed out as they are. Qt's own engine would put every
+// picture it hands out in its pixmap cache, whose upkeep wakes the idle program 30 s after each
+// time the tray draws the icon; these need no cache, being painted already.
+class PaintedEngine final : public QIconEngine
+{
+public:
+    explicit PaintedEngine(QList<QPixmap> pixmaps) : m_pixmaps(std::move(pixmaps)) {}
+
+    QIconEngine* clone() const override { return new PaintedEngine(m_pixmaps); }
+    QString key() const override { return QStringLiteral("OstrelPainted"); }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (const QPixmap& pixmap : m_pixmaps)
+            sizes.append(pixmap.size());
+        return sizes;
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        return fitted(bestFor(size).size(), size);
+    }
+
+    // Scaled down where no painted size matches; never up, as Qt's own engine does.
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const QPixmap& best = bestFor(size);
+        const QSize fit = fitted(best.size(), size);
+        if (fit == best.size())
+            return best;
+        return best.scaled(fit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap picture = pixmap(rect.size() * ratio, mode, state);
+        picture.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect, picture);
+    }
+
+private:
+    static QSize fitted(const QSize& painted, const QSize& asked)
+    {
+        return painted.width() > asked.width() || painted.height() > asked.height()
+                   ? painted.scaled(asked, Qt::KeepAspectRatio)
+                   : painted;
+    }
+
+    // The smallest painted size that covers the one asked for, or else the largest.
+    const QPixmap& bestFor(const QSize& size) const
+    {
+        for (const QPixmap& pixmap : m_pixmaps)
+            if (pixmap.width() >= size.width() && pixmap.height() >= size.height())
+                return pixmap;
+        return m_pixmaps.last();
+    }
+
+    QList<QPixmap> m_pixmaps; // by size, smallest first
+};
+
 } // namespace
 
 QPixmap pixmap(TrayPicture picture, int size)
@@ -94,8 +158,10 @@ QIcon icon(TrayPicture picture)
     if (icon.isNull()) {
         if (std::all_of(painted.begin(), painted.end(), [](const QIcon& i) { return i.isNull(); }))
             qAddPostRoutine([] { painted.fill(QIcon()); }); // no pixmap outlives the application
+        QList<QPixmap> sizes;
         for (int size : {16, 22, 24, 32, 48, 64, 128})
-            icon.addPixmap(pixmap(picture, size));
+            sizes.append(pixmap(picture, size));
+        icon = QIcon(new PaintedEngine(std::move(sizes)));
     }
     return icon;
 }

@@ -184,7 +184,7 @@ int main(int argc, char** argv)
     std::printf("  %6d checks: %6.1f MiB\n", 0, residentMiB());
     // The growth that counts comes after the first thousand: by then every cache and pool the
     // libraries keep has its size, so what grows later grows with the hours.
-    double residentAtThousand = 0;
+    double residentAtThousand = 0, residentAtEnd = 0;
     QElapsedTimer elapsed;
     elapsed.start();
     for (int done = 1; done <= checks; ++done) {
@@ -207,6 +207,7 @@ int main(int argc, char** argv)
             std::printf("  %6d checks: %6.1f MiB\n", done, resident);
             if (done == 1000)
                 residentAtThousand = resident;
+            residentAtEnd = resident;
         }
         std::fflush(stdout);
     }
@@ -226,7 +227,7 @@ int main(int argc, char** argv)
                 qlonglong(timedSent), checks - checks / 3, double(clockMs) / 86400000.0);
     if (checks > 1000)
         std::printf("resident memory grew %+.2f MiB from 1000 to %d checks (goal: within 1 MiB)\n",
-                    residentMiB() - residentAtThousand, checks);
+                    residentAtEnd - residentAtThousand, checks);
 
     if (againstCurl) {
         // 10 checks, then one curl, repeated.

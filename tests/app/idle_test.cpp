@@ -15,10 +15,11 @@
 #include <cstdio>
 #include <optional>
 
-// The idle program sleeps. With timed checks off nothing is due, so nothing in it may wake: not
-// while it waits for a tray host that is not there, nor where no notification server is on the
-// bus. A host or server that comes is told by the desktop (the tray's X selection, the bus's
-// name owner change), never found by asking again and again.
+// The idle program sleeps. Between two timed checks nothing is due, so nothing in it may wake:
+// not the count of seconds toward the next check, not while it waits for a tray host that is not
+// there, nor where no notification server is on the bus. A host or server that comes is told by
+// the desktop (the tray's X selection, the bus's name owner change), never found by asking again
+// and again.
 
 namespace
 {
@@ -63,8 +64,8 @@ TEST(Idle,
     DevServer server;
     server.control("/control/account", {{"email", "jo@example.com"}, {"password", "pw"}});
     const QByteArray settings = "[Mail%20Notification]\nSrvURL=" + server.host().toUtf8() +
-                                "\nUsername=jo@example.com\nPassword=pw\nUpdate%20Delay=1\n"
-                                "Update%20On=0\nShowPopup=0\n";
+                                "\nUsername=jo@example.com\nPassword=pw\nUpdate%20Delay=5\n"
+                                "Update%20On=1\nShowPopup=0\n";
     // Side by side: one where the desktop's notification server answers, one on a bus with none
     // (which tells the person in a small window instead).
     ProgramUnderTest withServer(settings);
@@ -92,8 +93,9 @@ TEST(Idle,
                      30000);
     QThread::msleep(1500);
 
-    // A look for a host or server every five seconds or oftener wakes a thread at least twice in
-    // ten seconds; a one-time timer of start-up may still end within them once.
+    // A tick a second toward the next check, or a look for a host or server every five seconds or
+    // oftener, wakes a thread at least twice in ten seconds; a one-time timer of start-up may
+    // still end within them once. The next timed check is minutes away.
     QMap<QString, qint64> before[2];
     for (int i = 0; i < 2; ++i)
         before[i] = wakeUps(programs[i]->pid());

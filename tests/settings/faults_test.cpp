@@ -452,16 +452,20 @@ TEST_F(SettingsFaults, LeftoversOfKilledSavesGoAtTheNextStart)
         bool old;
         bool stays;
     } cases[] = {
-        {"Ostrel.conf.Ab3dEf", true, false},      // a new file never renamed into place
-        {"Ostrel.conf.Ab3dEf.lock", true, false}, // QSettings' lock while writing it
-        {"Ostrel.conf.Zz9xYw", false, true},      // another copy's save under way
+        {"Ostrel.conf.Ab3dEf", true, false},        // a new file never renamed into place
+        {"Ostrel.conf.Ab3dEf.lock", true, false},   // QSettings' lock while writing it
+        {"Ostrel.conf.Ab3dEf.Gh4iJk", true, false}, // what QSettings was writing into it
+        {"Ostrel.conf.Zz9xYw", false, true},        // another copy's save under way
         {"Ostrel.conf.Zz9xYw.lock", false, true},
+        {"Ostrel.conf.Zz9xYw.Gh4iJk", false, true},
         {"Ostrel.conf.damaged", true, true}, // backups
         {"Ostrel.conf.damaged.1", true, true},
         {"Other.conf.Ab3dEf", true, true}, // another settings file's
         {"Ostrel.conf.Ab3dE", true, true}, // names no save makes
         {"Ostrel.conf.Ab3dEfG", true, true},
         {"Ostrel.conf.Ab-dEf", true, true},
+        {"Ostrel.conf.Ab3dEf.Gh4iJ", true, true},
+        {"Ostrel.conf.Ab3dEf.Gh4iJk.lock", true, true},
     };
     const auto age = [](const QString& name, bool old) {
         const QDateTime when = QDateTime::currentDateTime().addSecs(old ? -120 : -5);
@@ -483,7 +487,7 @@ TEST_F(SettingsFaults, LeftoversOfKilledSavesGoAtTheNextStart)
         ASSERT_TRUE(held.tryLock(0));
         EXPECT_EQ(store.removeLeftovers(), 0);
     }
-    EXPECT_GE(store.removeLeftovers(), 2);
+    EXPECT_GE(store.removeLeftovers(), 3);
 
     for (const auto& c : cases)
         EXPECT_EQ(dir.exists(c.name), c.stays) << c.name;

@@ -320,23 +320,30 @@ QString SettingsStore::defaultFilePath()
 namespace
 {
 
-// A new file of a save beside `base` (QTemporaryFile's six letters or digits after a dot), or
-// the lock QSettings held while writing it.
-bool isLeftoverName(const QString& name, const QString& base)
+// Six letters or digits, as QTemporaryFile and QSaveFile make them.
+bool isRandomPart(QStringView part)
 {
     constexpr int kRandomPart = 6;
-    if (!name.startsWith(base + QLatin1Char('.')))
+    if (part.size() != kRandomPart)
         return false;
-    QString rest = name.mid(base.size() + 1);
-    if (rest.endsWith(QLatin1String(".lock")))
-        rest.chop(5);
-    if (rest.size() != kRandomPart)
-        return false;
-    for (const QChar c : rest) {
+    for (const QChar c : part) {
         if (c.unicode() > 0x7f || !c.isLetterOrNumber())
             return false;
     }
     return true;
+}
+
+// A new file of a save beside `base` (a random part after a dot); the lock QSettings held while
+// writing it; or the file QSettings itself was writing into it through QSaveFile (a second
+// random part), which a kill at that moment leaves too.
+bool isLeftoverName(const QString& name, const QString& base)
+{
+    if (!name.startsWith(base + QLatin1Char('.')))
+        return false;
+    const QStringList parts = name.mid(base.size() + 1).split(QLatin1Char('.'));
+    if (parts.isEmpty() || parts.size() > 2 || !isRandomPart(parts.first()))
+        return false;
+    return parts.size() == 1 || parts.last() == QLatin1String("lock") || isRandomPart(parts.last());
 }
 
 } // namespace

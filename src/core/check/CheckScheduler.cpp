@@ -72,8 +72,8 @@ void CheckScheduler::intervalEdited()
 void CheckScheduler::tick()
 {
     catchUp(false);
-    // A tick that falls while a check is in flight is lost, as if the program had been busy.
     m_minutes = TextReading::numberPrefix(m_intervalText());
+    // A tick that falls while a check is in flight is lost, as if the program had been busy.
     if (!m_wait.busy() && m_minutes > 0) {
         ++m_count;
         if (std::trunc(m_minutes * 60) <= double(m_count)) {

@@ -266,6 +266,11 @@ TEST_F(OptionsDialogTest, EscapeCancelAndTheCloseBoxCloseWithoutStoring)
         click(box(dialog, "Check2"));
         closeIt(dialog);
         EXPECT_TRUE(mainWindow.isEnabled());
+        // An activation the window system sent before the close can arrive after it, as it
+        // does after a refusal box and a quick Cancel: Qt hands it on as it does any other.
+        ASSERT_TRUE(dialog) << "deleted later, not at once";
+        QApplication::setActiveWindow(dialog);
+        EXPECT_TRUE(mainWindow.isEnabled()) << "a late activation of the closed dialog";
         EXPECT_TRUE(closedAndGone(dialog));
         EXPECT_TRUE(config.settingsBytes().isEmpty());
         EXPECT_EQ(state.sUserName, "");

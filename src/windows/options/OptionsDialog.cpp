@@ -404,7 +404,9 @@ void OptionsDialog::keyDown(int key, Qt::KeyboardModifiers modifiers)
 
 bool OptionsDialog::event(QEvent* event)
 {
-    if (event->type() == QEvent::WindowActivate) {
+    // The window system may still activate the dialog after it closed (a focus change it sent
+    // while the refusal box went away, say): the main window would then stay disabled for good.
+    if (event->type() == QEvent::WindowActivate && isVisible()) {
         if (m_mainWindow)
             m_mainWindow->setEnabled(false);
         if (!focusWidget())

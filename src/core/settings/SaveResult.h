@@ -25,7 +25,7 @@ struct SaveFailure {
 
 // What became of a save: done, or why not. True once the change is in place; a failed save
 // left the file (and the keyring) as it was.
-class SaveResult
+class SaveResult final
 {
 public:
     SaveResult() = default;

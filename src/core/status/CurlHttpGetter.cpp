@@ -318,9 +318,12 @@ int beforeLookup(void* /*resolverState*/, void* /*reserved*/, void* data)
 }
 
 // The addresses found for each name, as CURLOPT_RESOLVE entries for each port wanted of it.
-class AddressBook
+class AddressBook final
 {
+    Q_DISABLE_COPY_MOVE(AddressBook) // owns the list it frees
+
 public:
+    AddressBook() = default;
     ~AddressBook() { curl_slist_free_all(m_entries); }
 
     void add(const Endpoint& endpoint, const QList<QByteArray>& addresses, ResolveGate& gate)

@@ -3,6 +3,7 @@
 #include "core/check/CheckScheduler.h"
 #include "core/settings/SettingsStore.h"
 #include "core/text/TextReading.h"
+#include "desktop/display/TaskbarHint.h"
 #include "windows/toolkit/MessageBoxes.h"
 #include "windows/toolkit/TextFit.h"
 #include "windows/toolkit/Twips.h"
@@ -222,6 +223,10 @@ void MainWindow::minimise()
 
 void MainWindow::restore()
 {
+    // Minimised while hidden (as the load step leaves it), its native window still asks to come
+    // up iconic: a window manager may take that hint as the restore maps the window.
+    if (!isVisible() && windowHandle() && (windowHandle()->windowStates() & Qt::WindowMinimized))
+        clearIconicStartHint(this);
     // The widget and its native window may disagree (a minimise the window system reported
     // while the widget was hidden): both are set, or the window would show minimised and be
     // hidden again at once.

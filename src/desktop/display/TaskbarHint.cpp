@@ -4,11 +4,7 @@
 #include <QWidget>
 
 #include <xcb/xcb.h>
-
-#include <algorithm>
-#include <array>
-#include <cstdint>
-#include <cstring>
+#include <xcb/xcb_icccm.h>
 
 namespace
 {
@@ -45,26 +41,14 @@ void clearIconicStartHint(QWidget* window)
         return;
     xcb_connection_t* connection = x11->connection();
     const auto id = static_cast<xcb_window_t>(window->winId());
-    // WM_HINTS as the ICCCM lays it out: flags, input, initial state, then six more fields.
-    constexpr uint32_t kFields = 9;
-    constexpr uint32_t kStateHint = 1U << 1;
-    constexpr uint32_t kNormalState = 1;
-    constexpr uint32_t kIconicState = 3;
-    const auto cookie =
-        xcb_get_property(connection, false, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, kFields);
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
-    if (reply && reply->format == 32) {
-        std::array<uint32_t, kFields> hints{};
-        const auto fields = std::min<uint32_t>(
-            kFields, uint32_t(xcb_get_property_value_length(reply)) / sizeof(uint32_t));
-        std::memcpy(hints.data(), xcb_get_property_value(reply), fields * sizeof(uint32_t));
-        if (fields >= 3 && (hints[0] & kStateHint) != 0 && hints[2] == kIconicState) {
-            hints[2] = kNormalState;
-            // On Qt's own connection, so the server has it before Qt's map request.
-            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS,
-                                XCB_ATOM_WM_HINTS, 32, fields, hints.data());
-            xcb_flush(connection);
-        }
-    }
-    free(reply);
+    xcb_icccm_wm_hints_t hints;
+    if (!xcb_icccm_get_wm_hints_reply(connection, xcb_icccm_get_wm_hints(connection, id), &hints,
+                                      nullptr) ||
+        (hints.flags & XCB_ICCCM_WM_HINT_STATE) == 0 ||
+        hints.initial_state != XCB_ICCCM_WM_STATE_ICONIC)
+        return;
+    xcb_icccm_wm_hints_set_normal(&hints);
+    // On Qt's own connection, so the server has it before Qt's map request.
+    xcb_icccm_set_wm_hints(connection, id, &hints);
+    xcb_flush(connection);
 }

@@ -1,6 +1,6 @@
 #include "windows/popup/MsgForm.h"
 
-#include "desktop/display/TaskbarHint.h"
+#include "desktop/display/WindowHints.h"
 
 #include "windows/popup/ReadableColour.h"
 #include "windows/toolkit/Twips.h"

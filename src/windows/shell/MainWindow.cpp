@@ -3,7 +3,7 @@
 #include "core/check/CheckScheduler.h"
 #include "core/settings/SettingsStore.h"
 #include "core/text/TextReading.h"
-#include "desktop/display/TaskbarHint.h"
+#include "desktop/display/WindowHints.h"
 #include "windows/toolkit/MessageBoxes.h"
 #include "windows/toolkit/TextFit.h"
 #include "windows/toolkit/Twips.h"

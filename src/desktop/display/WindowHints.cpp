@@ -1,4 +1,4 @@
-#include "desktop/display/TaskbarHint.h"
+#include "desktop/display/WindowHints.h"
 
 #include <QGuiApplication>
 #include <QWidget>
